@@ -1,0 +1,64 @@
+#include "patcher/version_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/temp_dir.h"
+
+namespace dorva {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(InstalledVersion, ReadsTheTrimmedRecord) {
+  struct Case {
+    std::string contents;
+    std::optional<std::string> expected;
+  } const cases[] = {
+      {"1.4.2", "1.4.2"},
+      {"1.4.2\n", "1.4.2"},
+      {"\r\n  1.4.2 \t\r\n", "1.4.2"},
+      {"\u00A01.4 beta\u3000", "1.4 beta"},
+      {"", std::nullopt},
+      {" \n\t\u2003", std::nullopt},
+      {"1.4\xFF", std::nullopt},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir / "version.txt", c.contents);
+    EXPECT_EQ(installed_version(dir.path()), c.expected) << c.contents;
+  }
+}
+
+TEST(InstalledVersion, NoneWithoutARecord) {
+  TempDir dir;
+  EXPECT_EQ(installed_version(dir.path()), std::nullopt);
+  EXPECT_EQ(installed_version(dir / "no-such-folder"), std::nullopt);
+  std::filesystem::create_directory(dir / "version.txt");
+  EXPECT_EQ(installed_version(dir.path()), std::nullopt);
+}
+
+TEST(WriteInstalledVersion, WritesTheTextExactlyAndReplacesTheOld) {
+  TempDir dir;
+  write_file(dir / "version.txt", "an older and much longer version text");
+  write_installed_version(dir.path(), "  2.0 ");
+  EXPECT_EQ(read_file(dir / "version.txt"), "  2.0 ");
+  EXPECT_EQ(installed_version(dir.path()), "2.0");
+}
+
+TEST(WriteInstalledVersion, CreatesTheFileWithTheUsualModeAndIgnoresErrors) {
+  TempDir dir;
+  const mode_t old_mask = ::umask(022);
+  write_installed_version(dir.path(), "3");
+  ::umask(old_mask);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "version.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  write_installed_version(dir / "missing-folder", "3");  // nothing to see, nothing thrown
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing-folder"));
+}
+
+}  // namespace
+}  // namespace dorva
