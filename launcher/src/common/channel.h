@@ -49,7 +49,8 @@ class Sender {
   bool send(T value) const {
     {
       std::lock_guard lock(core_->mutex);
-      if (!core_->receiver_alive) return false;
+      if (!core_->receiver_alive)
+        return false;
       core_->items.push_back(std::move(value));
     }
     core_->ready.notify_one();
@@ -67,13 +68,15 @@ class Sender {
     ++core_->senders;
   }
   void detach() {
-    if (!core_) return;  // moved from
+    if (!core_)
+      return;  // moved from
     bool closed = false;
     {
       std::lock_guard lock(core_->mutex);
       closed = --core_->senders == 0;
     }
-    if (closed) core_->ready.notify_all();
+    if (closed)
+      core_->ready.notify_all();
   }
 
   std::shared_ptr<detail::ChannelCore<T>> core_;
@@ -87,7 +90,8 @@ class Receiver {
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
   ~Receiver() {
-    if (!core_) return;
+    if (!core_)
+      return;
     std::lock_guard lock(core_->mutex);
     core_->receiver_alive = false;
     core_->items.clear();
@@ -112,7 +116,8 @@ class Receiver {
   explicit Receiver(std::shared_ptr<detail::ChannelCore<T>> core) : core_(std::move(core)) {}
 
   std::optional<T> pop(std::unique_lock<std::mutex>&) {
-    if (core_->items.empty()) return std::nullopt;
+    if (core_->items.empty())
+      return std::nullopt;
     std::optional<T> value(std::move(core_->items.front()));
     core_->items.pop_front();
     return value;

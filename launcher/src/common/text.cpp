@@ -7,16 +7,29 @@ namespace {
 
 bool is_white_space(char32_t c) {
   switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
-    case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
   }
 }
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // Decodes the character that starts at `text[0]`; `length` gets its byte count.
 char32_t decode_front(std::string_view text, std::size_t& length) {
@@ -53,12 +66,15 @@ bool is_valid_utf8(std::string_view text) {
     } else {
       return false;
     }
-    if (text.size() - i < length) return false;
+    if (text.size() - i < length)
+      return false;
     for (std::size_t k = 1; k < length; ++k)
-      if (!is_continuation(static_cast<unsigned char>(text[i + k]))) return false;
+      if (!is_continuation(static_cast<unsigned char>(text[i + k])))
+        return false;
     std::size_t decoded_length;
     const char32_t c = decode_front(text.substr(i), decoded_length);
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
     i += length;
   }
   return true;
@@ -67,14 +83,17 @@ bool is_valid_utf8(std::string_view text) {
 std::string_view trim_unicode_whitespace(std::string_view text) {
   while (!text.empty()) {
     std::size_t length;
-    if (!is_white_space(decode_front(text, length))) break;
+    if (!is_white_space(decode_front(text, length)))
+      break;
     text.remove_prefix(length);
   }
   while (!text.empty()) {
     std::size_t start = text.size() - 1;
-    while (start > 0 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+    while (start > 0 && is_continuation(static_cast<unsigned char>(text[start])))
+      --start;
     std::size_t length;
-    if (!is_white_space(decode_front(text.substr(start), length))) break;
+    if (!is_white_space(decode_front(text.substr(start), length)))
+      break;
     text.remove_suffix(text.size() - start);
   }
   return text;

@@ -11,8 +11,10 @@ namespace {
 
 TEST(Channel, KeepsTheOrderOfOneSender) {
   auto [tx, rx] = make_channel<int>();
-  for (int i = 0; i < 100; ++i) ASSERT_TRUE(tx.send(i));
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(rx.try_recv(), i);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(tx.send(i));
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(rx.try_recv(), i);
   EXPECT_EQ(rx.try_recv(), std::nullopt);
 }
 
@@ -22,7 +24,8 @@ TEST(Channel, ManySendersDeliverEverythingInEachSendersOrder) {
   std::vector<std::jthread> threads;
   for (int s = 0; s < kSenders; ++s)
     threads.emplace_back([s, tx = tx] {
-      for (int i = 0; i < kEach; ++i) tx.send({s, i});
+      for (int i = 0; i < kEach; ++i)
+        tx.send({s, i});
     });
   { auto dropped = std::move(tx); }
 
