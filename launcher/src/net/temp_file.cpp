@@ -1,0 +1,62 @@
+#include "net/temp_file.h"
+
+#include <string>
+
+namespace dorva {
+namespace {
+
+std::filesystem::path key_of(const std::filesystem::path& path) {
+  return path.lexically_normal();
+}
+
+std::filesystem::path with_suffix(const std::filesystem::path& destination, std::string suffix) {
+  std::filesystem::path result = destination;
+  result += suffix;
+  return result;
+}
+
+}  // namespace
+
+std::filesystem::path plain_temporary_path(const std::filesystem::path& destination) {
+  // std::filesystem already reads ".cfg" as a stem without an extension.
+  std::filesystem::path temporary = destination;
+  temporary.replace_extension("part");
+  return temporary;
+}
+
+std::filesystem::path lone_temporary_path(const std::filesystem::path& destination) {
+  std::filesystem::path plain = plain_temporary_path(destination);
+  if (key_of(plain) != key_of(destination))
+    return plain;
+  return with_suffix(destination, ".part");
+}
+
+void TempFileRegistry::reserve(const std::filesystem::path& path) {
+  std::lock_guard lock(mutex_);
+  reserved_.insert(key_of(path));
+}
+
+bool TempFileRegistry::taken(const std::filesystem::path& key) const {
+  return reserved_.contains(key) || in_use_.contains(key);
+}
+
+std::filesystem::path TempFileRegistry::claim(const std::filesystem::path& destination) {
+  const std::filesystem::path plain = plain_temporary_path(destination);
+  const std::filesystem::path own = key_of(destination);
+  std::lock_guard lock(mutex_);
+  std::filesystem::path chosen = plain;
+  if (key_of(plain) == own || taken(key_of(plain))) {
+    chosen = with_suffix(destination, ".part");
+    for (unsigned n = 1; taken(key_of(chosen)); ++n)
+      chosen = with_suffix(destination, "." + std::to_string(n) + ".part");
+  }
+  in_use_.insert(key_of(chosen));
+  return chosen;
+}
+
+void TempFileRegistry::release(const std::filesystem::path& temporary) {
+  std::lock_guard lock(mutex_);
+  in_use_.erase(key_of(temporary));
+}
+
+}  // namespace dorva

@@ -1,0 +1,24 @@
+#include "patcher/path_safety.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dorva {
+namespace {
+
+TEST(IsSafePath, AcceptsRelativePathsOfPlainNames) {
+  for (const std::string path : {"a", "a/b", "a//b", "a/./b", "a/", ".cfg", "a/.cfg", "a/...",
+                                 "data\\a.pak", "data\\sub\\b.idx", "..a", "a..", "dorvantelm"})
+    EXPECT_TRUE(is_safe_path(path)) << path;
+}
+
+TEST(IsSafePath, RefusesPathsThatLeaveOrNameTheFolder) {
+  for (const std::string path :
+       {"", ".", "./a", ".\\a", "..", "a/..", "a/../b", "..\\data", "a\\..\\..\\b", "/a", "\\a",
+        "//a", "c:x", "a/b:c", "C:\\game", "a/b/..", "./"})
+    EXPECT_FALSE(is_safe_path(path)) << path;
+}
+
+}  // namespace
+}  // namespace dorva
