@@ -1,0 +1,155 @@
+#include "main/platform/window.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "main/fonts.h"
+
+namespace dorva {
+namespace {
+
+// The longest the loop sleeps without drawing: results of jobs show within this time.
+constexpr Uint32 frame_interval_ms = 250;
+
+std::string sdl_error(std::string_view what) {
+  return std::string(what) + ": " + SDL_GetError();
+}
+
+// Pixels per logical point: above 1 on a scaled Wayland output.
+float display_scale(SDL_Window* window) {
+  int w = 0, h = 0, pixels_w = 0, pixels_h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_GL_GetDrawableSize(window, &pixels_w, &pixels_h);
+  return w > 0 && pixels_w > 0 ? static_cast<float>(pixels_w) / static_cast<float>(w) : 1.0f;
+}
+
+// Everything the shell opened, closed in reverse order whatever way the run ends.
+struct Shell {
+  bool sdl = false;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  bool imgui = false, imgui_sdl = false, imgui_gl = false;
+
+  ~Shell() {
+    if (imgui_gl)
+      ImGui_ImplOpenGL3_Shutdown();
+    if (imgui_sdl)
+      ImGui_ImplSDL2_Shutdown();
+    if (imgui)
+      ImGui::DestroyContext();
+    if (gl)
+      SDL_GL_DeleteContext(gl);
+    if (window)
+      SDL_DestroyWindow(window);
+    if (sdl)
+      SDL_Quit();
+  }
+};
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const WindowOptions& options,
+                                            const std::function<FrameUpdate()>& create) {
+  SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+  // SDL 2 picks X11 first; a Wayland session gets a native window unless the user chose a driver.
+  if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+  }
+  // A launcher is an ordinary desktop window: keep the compositor and the screen saver.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+  Shell shell;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    return std::unexpected(sdl_error("cannot start the video"));
+  shell.sdl = true;
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+  shell.window = SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, options.width,
+      options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!shell.window)
+    return std::unexpected(sdl_error("cannot open the window"));
+  SDL_SetWindowMinimumSize(shell.window, options.min_width, options.min_height);
+
+  shell.gl = SDL_GL_CreateContext(shell.window);
+  if (!shell.gl)
+    return std::unexpected(sdl_error("cannot create the OpenGL context"));
+  SDL_GL_MakeCurrent(shell.window, shell.gl);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  shell.imgui = true;
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // nothing of the toolkit's state is kept between runs
+  io.LogFilename = nullptr;
+
+  if (!ImGui_ImplSDL2_InitForOpenGL(shell.window, shell.gl)) {
+    return std::unexpected("cannot start the toolkit's window backend");
+  }
+  shell.imgui_sdl = true;
+  if (!ImGui_ImplOpenGL3_Init("#version 150")) {
+    return std::unexpected("cannot start the toolkit's OpenGL renderer");
+  }
+  shell.imgui_gl = true;
+
+  float scale = display_scale(shell.window);
+  load_fonts(*io.Fonts, scale);
+
+  const FrameUpdate frame = create();
+
+  const Uint32 window_id = SDL_GetWindowID(shell.window);
+  for (bool running = true; running;) {
+    // Sleep until input arrives or the interval ends, then take everything that is waiting.
+    SDL_Event event;
+    bool have_event = SDL_WaitEventTimeout(&event, frame_interval_ms) != 0;
+    while (have_event) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_QUIT)
+        running = false;
+      if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id &&
+          event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        running = false;
+      }
+      have_event = SDL_PollEvent(&event) != 0;
+    }
+    if (!running)
+      break;
+
+    // Moved to an output with another scale: rasterise the text again.
+    if (const float now = display_scale(shell.window); now != scale) {
+      scale = now;
+      load_fonts(*io.Fonts, scale);
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    frame();
+    ImGui::Render();
+
+    int pixels_w = 0, pixels_h = 0;
+    SDL_GL_GetDrawableSize(shell.window, &pixels_w, &pixels_h);
+    glViewport(0, 0, pixels_w, pixels_h);
+    const ImVec4 clear = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    glClearColor(clear.x, clear.y, clear.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(shell.window);
+  }
+  return {};
+}
+
+}  // namespace dorva
