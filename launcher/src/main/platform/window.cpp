@@ -57,9 +57,12 @@ struct Shell {
 std::expected<void, std::string> run_window(const WindowOptions& options,
                                             const std::function<FrameUpdate()>& create) {
   SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
-  // SDL 2 picks X11 first; a Wayland session gets a native window unless the user chose a driver.
-  if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+  // A desktop session's window only: SDL would otherwise fall back to drawing off screen when
+  // there is no display. SDL 2 tries X11 first; a Wayland session gets a native window. A driver
+  // the user chose is left alone.
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                std::getenv("WAYLAND_DISPLAY") ? "wayland,x11" : "x11,wayland");
   }
   // A launcher is an ordinary desktop window: keep the compositor and the screen saver.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -67,7 +70,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
 
   Shell shell;
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
-    return std::unexpected(sdl_error("cannot start the video"));
+    return std::unexpected(sdl_error("no display to open a window on"));
   shell.sdl = true;
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
