@@ -1,0 +1,137 @@
+// A stand-in for the game's backend on 127.0.0.1, for tests and demos.
+//
+//   dorva::testing::TestBackend backend;            // listens on a free port at once
+//   backend.add_account("secret", {.account = "ana", .game_access = true});
+//   backend.publish_build(folder, "1.2.0");          // build list + files below "/build"
+//   auto api = dorva::ApiClient::create(backend.base_url());
+//
+// It serves the launcher's endpoints from the data set here, files below folders (streamed from
+// disk), and faults on demand: any answer for a path, gzip, redirects, stalls, cut-off bodies,
+// delays. It counts connections, requests and the requests in flight at once. HTTPS uses a
+// certificate made when the backend starts; hand `ca_file()` to the client to trust it.
+// Every member is safe to call while requests are being served.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "net/records.h"
+
+namespace dorva::testing {
+
+struct BackendOptions {
+  bool https = false;
+  std::uint16_t port = 0;  // 0: any free port
+};
+
+// An answer given in place of the usual one.
+struct Answer {
+  int status = 200;
+  std::string body;
+  std::optional<std::filesystem::path> file;  // streamed from disk in place of `body`
+  std::string content_type = "application/json; charset=utf-8";
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  // `body` sent as it stands, with `status`.
+  static Answer of(int status, std::string body);
+  static Answer of_file(std::filesystem::path file);
+};
+
+// A request as the backend received it.
+struct RecordedRequest {
+  std::string method;
+  std::string target;  // path and query, as sent
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  int remote_port = 0;
+
+  // How often the header `name` came (names compare ignoring case), and its first value.
+  std::size_t header_count(std::string_view name) const;
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+// An account that may play: verified, "active", with the entitlement "base-game".
+Profile sample_profile(std::string account);
+
+// The build list of the files below `folder`: paths relative to it with "/", sorted, with their
+// sizes and SHA-256 digests.
+Manifest manifest_for_folder(const std::filesystem::path& folder, std::string version,
+                             std::string base);
+
+// The JSON text of a build list as the backend sends it.
+std::string manifest_json(const Manifest& manifest);
+
+class TestBackend {
+ public:
+  explicit TestBackend(BackendOptions options = {});
+  ~TestBackend();  // stops serving; stalled answers end at once
+  TestBackend(const TestBackend&) = delete;
+  TestBackend& operator=(const TestBackend&) = delete;
+
+  std::uint16_t port() const;
+  std::string base_url() const;  // "http://127.0.0.1:{port}" or "https://..."
+  // The PEM file of the HTTPS certificate (for "127.0.0.1" and "localhost"); empty for HTTP.
+  const std::filesystem::path& ca_file() const;
+
+  // --- data ---------------------------------------------------------------------------------
+  // An account that can sign in with `password`; "/api/account" answers `profile`.
+  void add_account(std::string password, Profile profile);
+  void set_news(std::vector<NewsPost> posts);
+  void set_worlds(std::vector<WorldInfo> worlds);
+  // Where tickets send the game: the "host" and "port" of every ticket.
+  void set_game_server(std::string host, std::uint16_t port);
+  // Serves `folder`'s files below `prefix` (e.g. "/files") and below nothing else.
+  void serve_folder(std::string prefix, std::filesystem::path folder);
+  // The build list answered at "/api/client/manifest"; unset, that path answers 404.
+  void set_manifest(Manifest manifest);
+  // serve_folder(base, folder) and set_manifest(manifest_for_folder(...)); returns the list.
+  Manifest publish_build(const std::filesystem::path& folder, std::string version,
+                         std::string base = "/build");
+  // The access token issued last by a sign-in or a refresh; empty before the first.
+  std::string last_access_token() const;
+
+  // --- faults -------------------------------------------------------------------------------
+  // Paths below match the request's path with its query, or else its path alone.
+  void set_answer(std::string path, Answer answer);
+  // Answers `path` with `status` (301, 302, 307...) and "Location: {to}".
+  void set_redirect(std::string path, std::string to, int status = 302);
+  // gzip-codes every answer that is not a file, when the request accepts gzip.
+  void set_gzip(bool on);
+  // Sends the headers and the first `bytes` of the body of `path`, then nothing more until the
+  // backend stops.
+  void stall_body(std::string path, std::size_t bytes);
+  // Sends nothing at all for `path` until the backend stops.
+  void stall_headers(std::string path);
+  // Sends the headers and the first `bytes` of the body of `path`, then closes the connection.
+  void cut_off(std::string path, std::size_t bytes);
+  // Waits this long before answering a request for a file.
+  void set_file_delay(std::chrono::milliseconds delay);
+  // Drops every answer, redirect, stall and cut-off set above.
+  void clear_faults();
+
+  // --- what happened ------------------------------------------------------------------------
+  std::size_t connections() const;  // connections accepted
+  std::vector<RecordedRequest> requests() const;
+  std::vector<RecordedRequest> requests_to(std::string_view path) const;  // path without query
+  std::size_t max_in_flight() const;  // the most requests being answered at one time
+  std::size_t gzip_answers() const;
+  // Forgets the requests and resets the counters.
+  void reset_counters();
+
+  // Called for each request after it is answered (the program prints them); set before use.
+  void on_request(std::function<void(const RecordedRequest&, int status)> observer);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace dorva::testing

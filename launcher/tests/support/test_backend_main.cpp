@@ -1,0 +1,141 @@
+// dorvantelm-test-backend: the test backend as a program, for end-to-end tests and demos.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/test_backend.h"
+
+namespace {
+
+constexpr char kHelp[] = R"(Usage: dorvantelm-test-backend [options]
+
+Serves the launcher's backend on 127.0.0.1 until it is killed. Prints its base URL
+(http://127.0.0.1:PORT) as the first line, then one line per request answered.
+
+Options:
+  --build DIR              publish the files below DIR as the game build
+  --version TEXT           version of that build (default 1.0.0)
+  --base PATH              URL path below which the build's files are served (default /build)
+  --files DIR              serve the files below DIR below /files (the launcher download)
+  --account NAME:PASSWORD  an account that can sign in, with game access (repeatable)
+  --sample                 serve sample news and worlds
+  --raw PATH=FILE          answer GET PATH with the bytes of FILE, e.g. a large build list
+  --port N                 listen on port N instead of a free one
+  --help                   show this text
+)";
+
+[[noreturn]] void usage_error(std::string_view message) {
+  std::cerr << "dorvantelm-test-backend: " << message << "\n\n" << kHelp;
+  std::exit(2);
+}
+
+void add_sample_content(dorva::testing::TestBackend& backend, const std::string& version) {
+  backend.set_news({
+      {"Winter festival", "Snow has reached the northern cities. Festival quests run all month.",
+       1733011200},
+      {"Patch notes", "Faster loading of the world map and fixes to the crafting window.",
+       1732406400},
+      {"Welcome", "The gates are open. See you in Dorvantelm!", 1731801600},
+  });
+  backend.set_worlds({
+      {"eu-1", "Aldermoor", "EU", "Standard", false, "", 2000, 1432, true},
+      {"us-1", "Brightwater", "US", "Hardcore", false, version, 1500, 211, true},
+      {"eu-2", "Cinderfall", "EU", "Standard", true, "", 2000, 0, false},
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string build_dir;
+  std::string version = "1.0.0";
+  std::string base = "/build";
+  std::string files_dir;
+  bool sample = false;
+  dorva::testing::BackendOptions options;
+  std::vector<std::pair<std::string, std::string>> accounts;
+  std::vector<std::pair<std::string, std::string>> raw_files;
+
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size())
+        usage_error(std::string(arg) + " needs a value");
+      return std::string(args[++i]);
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    } else if (arg == "--build") {
+      build_dir = value();
+    } else if (arg == "--version") {
+      version = value();
+    } else if (arg == "--base") {
+      base = value();
+    } else if (arg == "--files") {
+      files_dir = value();
+    } else if (arg == "--sample") {
+      sample = true;
+    } else if (arg == "--account" || arg == "--raw") {
+      const std::string pair = value();
+      const std::size_t split = pair.find(arg == "--account" ? ':' : '=');
+      if (split == std::string::npos || split == 0)
+        usage_error("malformed " + std::string(arg));
+      auto& list = arg == "--account" ? accounts : raw_files;
+      list.emplace_back(pair.substr(0, split), pair.substr(split + 1));
+    } else if (arg == "--port") {
+      const std::string text = value();
+      const int port = std::atoi(text.c_str());
+      if (port <= 0 || port > 65535)
+        usage_error("bad port " + text);
+      options.port = static_cast<std::uint16_t>(port);
+    } else {
+      usage_error("unknown option " + std::string(arg));
+    }
+  }
+
+  try {
+    // Block the stop signals before any thread starts, so that only sigwait below takes them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    dorva::testing::TestBackend backend(options);
+    if (!build_dir.empty())
+      backend.publish_build(build_dir, version, base);
+    if (!files_dir.empty())
+      backend.serve_folder("/files", files_dir);
+    if (sample)
+      add_sample_content(backend, version);
+    for (auto& [name, password] : accounts) {
+      backend.add_account(password, dorva::testing::sample_profile(name));
+    }
+    for (auto& [path, file] : raw_files) {
+      dorva::testing::Answer answer = dorva::testing::Answer::of_file(file);
+      answer.content_type = "application/json; charset=utf-8";
+      backend.set_answer(path, std::move(answer));
+    }
+    backend.on_request([](const dorva::testing::RecordedRequest& request, int status) {
+      std::printf("%s %s %d\n", request.method.c_str(), request.target.c_str(), status);
+      std::fflush(stdout);
+    });
+    std::printf("%s\n", backend.base_url().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "dorvantelm-test-backend: " << error.what() << '\n';
+    return 1;
+  }
+}
