@@ -13,10 +13,14 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "net/byte_source.h"
+#include "net/decode.h"
+#include "net/json_value.h"
 #include "support/self_signed.h"
 #include "support/temp_dir.h"
 
@@ -486,6 +490,76 @@ struct TestBackend::State {
     return response.status;
   }
 
+  // The string under `key` of a JSON object body; nothing for any other body.
+  static std::optional<std::string> body_string(const httplib::Request& request,
+                                                std::string_view key) {
+    StringSource source(request.body);
+    auto value = decode_answer<JsonValue>(source);
+    if (!value)
+      return std::nullopt;
+    const JsonValue* found = value->get(key);
+    if (!found || !std::holds_alternative<std::string>(found->value))
+      return std::nullopt;
+    return std::get<std::string>(found->value);
+  }
+
+  // A fresh token, unique across backends and runs; call under the lock.
+  std::string issue(std::string_view kind) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return std::string(kind) + "-" + std::to_string(++issued) + "-" + std::to_string(random());
+  }
+
+  // {"access_token": ..., "refresh_token": ...} for `account`; call under the lock.
+  Answer token_answer(const std::string& account, std::string refresh_token) {
+    last_access_token = issue("access");
+    access_tokens[last_access_token] = account;
+    refresh_tokens[refresh_token] = account;
+    return Answer::of(200, "{\"access_token\":" + json_text(last_access_token) +
+                               ",\"refresh_token\":" + json_text(refresh_token) +
+                               ",\"expires_in\":3600}");
+  }
+
+  Answer login(const httplib::Request& request) {
+    const auto name = body_string(request, "account");
+    const auto password = body_string(request, "password");
+    if (!name || !password)
+      return Answer::of(400, error_json("Malformed request."));
+    for (const Account& account : accounts) {
+      if (account.profile.account == *name && account.password == *password) {
+        return token_answer(*name, issue("refresh"));
+      }
+    }
+    return Answer::of(401, error_json("Wrong account name or password."));
+  }
+
+  Answer refresh(const httplib::Request& request) {
+    const auto token = body_string(request, "refresh_token");
+    if (!token)
+      return Answer::of(400, error_json("Malformed request."));
+    auto known = refresh_tokens.find(*token);
+    if (known == refresh_tokens.end()) {
+      return Answer::of(401, error_json("Your session has expired. Please sign in again."));
+    }
+    return token_answer(known->second, *token);
+  }
+
+  Answer ticket(const httplib::Request& request) {
+    if (!bearer_account(request))
+      return Answer::of(401, error_json("Not signed in."));
+    const auto world_id = body_string(request, "world_id");
+    if (!world_id)
+      return Answer::of(400, error_json("Malformed request."));
+    for (const WorldInfo& world : worlds) {
+      if (world.id == *world_id) {
+        return Answer::of(
+            200, "{\"ticket\":" + json_text(issue("ticket")) + ",\"host\":" + json_text(game_host) +
+                     ",\"port\":" + std::to_string(game_port) +
+                     ",\"required_version\":" + json_text(world.required_version) + "}");
+      }
+    }
+    return Answer::of(404, error_json("Unknown world."));
+  }
+
   // The account whose access token the request carries as its bearer; call under the lock.
   const Account* bearer_account(const httplib::Request& request) const {
     const std::string header = request.get_header_value("Authorization");
@@ -535,6 +609,14 @@ struct TestBackend::State {
           }
         }
       }
+    }
+    if (request.method == "POST") {
+      if (path == "/api/auth/login")
+        return login(request);
+      if (path == "/api/auth/refresh")
+        return refresh(request);
+      if (path == "/api/game/ticket")
+        return ticket(request);
     }
     return Answer::of(404, error_json("Not found."));
   }
