@@ -258,6 +258,10 @@ bool JsonReader::fail_eof(std::string_view message) {
 
 bool JsonReader::scan_string(std::string* out) {
   ++pos_;  // the opening quote
+  return scan_string_rest(out);
+}
+
+bool JsonReader::scan_string_rest(std::string* out) {
   for (;;) {
     const std::size_t run = plain_run(pos_);
     if (out)
@@ -414,8 +418,15 @@ bool JsonReader::scan_utf8(std::string* out) {
 }
 
 bool JsonReader::read_string(std::string& out) {
-  out.clear();
-  return scan_string(&out);
+  const std::size_t start = pos_ + 1;
+  const std::size_t run = plain_run(start);
+  out.assign(buf_.get() + start, run);
+  pos_ = start + run;
+  if (pos_ < end_ && buf_[pos_] == '"') {
+    ++pos_;
+    return true;
+  }
+  return scan_string_rest(&out);
 }
 
 bool JsonReader::read_key(std::string_view& key) {
@@ -427,8 +438,9 @@ bool JsonReader::read_key(std::string_view& key) {
     pos_ = start + run + 1;
     return true;
   }
-  scratch_.clear();
-  if (!scan_string(&scratch_))
+  scratch_.assign(buf_.get() + start, run);
+  pos_ = start + run;
+  if (!scan_string_rest(&scratch_))
     return false;
   key = scratch_;
   return true;
@@ -438,9 +450,39 @@ bool JsonReader::read_number(JsonNumber& out) {
   return scan_number(&out);
 }
 
+// The common case: an integer of at most 19 digits followed, within the buffer, by a byte that
+// cannot continue a number. Needs 21 bytes in the buffer; false leaves the reader where it was.
+bool JsonReader::scan_short_integer(JsonNumber& out) {
+  const char* const first = buf_.get() + pos_;
+  const bool negative = *first == '-';
+  const char* const digits = first + negative;
+  const char* p = digits;
+  std::uint64_t value = 0;
+  if (*p == '0') {
+    ++p;
+  } else {
+    while (p - digits < 19 && is_digit(*p))
+      value = value * 10 + static_cast<unsigned>(*p++ - '0');
+  }
+  if (p == digits || is_number_byte(static_cast<unsigned char>(*p)))
+    return false;
+  if (!negative) {
+    out = value;
+  } else if (value == 0 || value > std::uint64_t{1} << 63) {
+    return false;  // "-0" and large magnitudes take the general path
+  } else {
+    out = value == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min()
+                                          : -static_cast<std::int64_t>(value);
+  }
+  pos_ = p - buf_.get();
+  return true;
+}
+
 // The number token is the longest run of bytes that can occur in a number; it must match the
 // JSON number grammar as a whole. `out` is null when the number is only skipped.
 bool JsonReader::scan_number(JsonNumber* out) {
+  if (out && end_ - pos_ >= 21 && scan_short_integer(*out))
+    return true;
   const std::uint64_t start = base_ + pos_;
   std::size_t i = pos_;
   while (i < end_ && is_number_byte(static_cast<unsigned char>(buf_[i])))

@@ -99,11 +99,13 @@ class JsonReader {
   }
   std::size_t plain_run(std::size_t from) const;
   bool scan_string(std::string* out);
+  bool scan_string_rest(std::string* out);
   bool scan_escape(std::string* out);
   bool scan_unicode_escape(std::string* out, JsonPosition escape_at);
   bool read_hex4(std::uint32_t& value);
   bool scan_utf8(std::string* out);
   bool scan_number(JsonNumber* out);
+  bool scan_short_integer(JsonNumber& out);
   bool skip_member_key(int c);
   bool fail_eof(std::string_view message);
 

@@ -8,6 +8,10 @@
 
 namespace dorva {
 
+// Defaulted here rather than in the class, where clang cannot yet instantiate the comparison of
+// std::pair<std::string, JsonValue>.
+bool JsonValue::operator==(const JsonValue&) const = default;
+
 const JsonValue* JsonValue::get(std::string_view key) const {
   const auto* object = std::get_if<Object>(&value);
   if (!object)

@@ -22,8 +22,16 @@ struct JsonValue {
       value;
   // The value under `key` when this is an object holding it, else nullptr.
   const JsonValue* get(std::string_view key) const;
-  bool operator==(const JsonValue&) const = default;
+  bool operator==(const JsonValue&) const;  // defaulted: see json_value.cpp
 };
+
+namespace json_value_detail {
+// Clang with libstdc++ 12 must define JsonValue's destructor before the first use of
+// std::pair<std::string, JsonValue>, or it finds that pair incomplete while instantiating it.
+inline void define_destructor(JsonValue* value) {
+  value->~JsonValue();
+}
+}  // namespace json_value_detail
 
 // The value as JSON text without blanks, object keys in their order.
 std::string to_compact_json(const JsonValue& value);
