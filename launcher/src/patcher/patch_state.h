@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,10 +72,17 @@ class SharedPatchState {
     return state_.value.index();
   }
 
+  // For tests: sees every value stored from now on, in the order stored, called under the lock.
+  void observe_for_testing(std::function<void(const PatchState&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+  }
+
  private:
   friend void set_patch_state(SharedPatchState& handle, PatchState state);
   mutable std::mutex mutex_;
   PatchState state_;
+  std::function<void(const PatchState&)> observer_;
 };
 
 using PatchStateHandle = std::shared_ptr<SharedPatchState>;

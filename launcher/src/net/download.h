@@ -1,0 +1,42 @@
+// Streams one file from the backend to disk through a temporary beside its destination.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "net/temp_file.h"
+
+namespace dorva {
+
+class ApiClient;
+
+// What a download run hands to `download_file` for one file.
+struct DownloadProgress {
+  // The run's byte counter: every chunk written adds its length.
+  std::atomic<std::uint64_t>& done;
+  // Called after every chunk written, with the counter's value after that chunk's addition.
+  std::function<void(std::uint64_t done)> publish;
+  // The temporaries of the run, so that two downloads in flight never share one.
+  TempFileRegistry& temporaries;
+};
+
+// GET {client.url(base) without trailing "/"}/{path with "\" as "/"}, anonymously, into
+// `destination`. The body goes to a temporary in the destination's folder, which is renamed onto
+// the destination once the whole body is written; the destination is never touched otherwise.
+// Errors are the request's error text or the file system's or stream's own description.
+std::expected<void, std::string> download_file(ApiClient& client, std::string_view base,
+                                               std::string_view path,
+                                               const std::filesystem::path& destination,
+                                               DownloadProgress& progress);
+
+// The same download without progress, for a single file outside a patch run.
+std::expected<void, std::string> download_file_quiet(ApiClient& client, std::string_view base,
+                                                     std::string_view path,
+                                                     const std::filesystem::path& destination);
+
+}  // namespace dorva

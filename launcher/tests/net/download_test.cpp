@@ -1,0 +1,212 @@
+#include "net/download.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/api_client.h"
+#include "support/temp_dir.h"
+#include "support/test_backend.h"
+
+namespace dorva {
+namespace {
+
+using ::testing::IsEmpty;
+using testing::read_file;
+using ::testing::StartsWith;
+using testing::TempDir;
+using testing::TestBackend;
+using testing::write_file;
+
+std::string pattern(std::size_t size, char seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>(seed + i * 7 % 251);
+  return bytes;
+}
+
+// The published counter values of one or more downloads that share a counter.
+struct Progress {
+  std::atomic<std::uint64_t> done = 0;
+  TempFileRegistry temporaries;
+  std::mutex mutex;
+  std::vector<std::uint64_t> published;
+
+  DownloadProgress handle() {
+    return {done,
+            [this](std::uint64_t value) {
+              std::lock_guard lock(mutex);
+              published.push_back(value);
+            },
+            temporaries};
+  }
+};
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadTest() {
+    backend.serve_folder("/files", served.path());
+    client = ApiClient::create(backend.base_url());
+  }
+
+  std::expected<void, std::string> download(std::string_view base, std::string_view path,
+                                            const std::filesystem::path& destination) {
+    auto handle = progress.handle();
+    return download_file(*client, base, path, destination, handle);
+  }
+
+  TestBackend backend;
+  TempDir served;
+  TempDir install;
+  std::shared_ptr<ApiClient> client;
+  Progress progress;
+};
+
+TEST_F(DownloadTest, FetchesBelowTheBaseWithSlashesAndCreatesTheFolders) {
+  const std::string body = pattern(200000, 'a');
+  write_file(served / "data/a.pak", body);
+  // The name on disk keeps its backslash; only the URL reads it as a separator.
+  const auto destination = install / "new/folder/data\\a.pak";
+  ASSERT_TRUE(download("/files/", "data\\a.pak", destination).has_value());
+
+  EXPECT_EQ(read_file(destination), body);
+  EXPECT_EQ(backend.requests_to("/files/data/a.pak").size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(install / "new/folder/data\\a.part"));
+  // Downloads are anonymous.
+  EXPECT_EQ(backend.requests_to("/files/data/a.pak").at(0).header_count("Authorization"), 0u);
+}
+
+TEST_F(DownloadTest, AnEmptyBaseFetchesBelowTheRoot) {
+  backend.set_answer("/top.bin", testing::Answer::of(200, "top"));
+  ASSERT_TRUE(download("", "top.bin", install / "top.bin").has_value());
+  EXPECT_EQ(read_file(install / "top.bin"), "top");
+}
+
+TEST_F(DownloadTest, ReplacesAnExistingFileOnlyOnceTheBodyIsWhole) {
+  write_file(served / "big.pak", pattern(300000, 'b'));
+  write_file(install / "big.pak", "old");
+  backend.cut_off("/files/big.pak", 100000);
+
+  const auto result = download("/files", "big.pak", install / "big.pak");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_FALSE(result.error().empty());
+  EXPECT_EQ(read_file(install / "big.pak"), "old");
+  // What had arrived stays in the temporary beside it.
+  EXPECT_TRUE(std::filesystem::exists(install / "big.part"));
+
+  backend.clear_faults();
+  ASSERT_TRUE(download("/files", "big.pak", install / "big.pak").has_value());
+  EXPECT_EQ(read_file(install / "big.pak"), pattern(300000, 'b'));
+}
+
+TEST_F(DownloadTest, PublishesTheSharedCounterAfterEveryChunk) {
+  write_file(served / "one", pattern(150000, 'c'));
+  write_file(served / "two", pattern(70000, 'd'));
+  ASSERT_TRUE(download("/files", "one", install / "one").has_value());
+  const std::size_t after_first = progress.published.size();
+  ASSERT_GE(after_first, 3u);  // 150,000 bytes take at least three 65,536-byte chunks
+  EXPECT_EQ(progress.published.back(), 150000u);
+  ASSERT_TRUE(download("/files", "two", install / "two").has_value());
+
+  EXPECT_EQ(progress.done, 220000u);
+  EXPECT_EQ(progress.published.back(), 220000u);  // counts both files, not the current one
+  EXPECT_GT(progress.published[after_first], 150000u);
+  for (std::size_t i = 1; i < progress.published.size(); ++i)
+    EXPECT_LT(progress.published[i - 1], progress.published[i]);
+}
+
+TEST_F(DownloadTest, AnEmptyBodyGivesAnEmptyFileAndNoProgress) {
+  write_file(served / "empty", "");
+  ASSERT_TRUE(download("/files", "empty", install / "empty").has_value());
+  EXPECT_TRUE(std::filesystem::exists(install / "empty"));
+  EXPECT_EQ(std::filesystem::file_size(install / "empty"), 0u);
+  EXPECT_THAT(progress.published, IsEmpty());
+}
+
+TEST_F(DownloadTest, AFailedRequestGivesItsErrorTextAndTouchesNothing) {
+  backend.set_answer("/files/gone", testing::Answer::of(404, R"({"error":"No such file."})"));
+  backend.set_answer("/files/broken", testing::Answer::of(500, "oops"));
+  struct Case {
+    const char* path;
+    const char* error;
+  } const cases[] = {{"gone", "No such file."}, {"broken", "Server error (500)"}};
+  for (const auto& c : cases) {
+    const auto destination = install / "sub" / c.path;
+    EXPECT_EQ(download("/files", c.path, destination), std::unexpected(std::string(c.error)));
+    EXPECT_FALSE(std::filesystem::exists(install / "sub")) << c.path;
+  }
+
+  // Nothing listens on port 1 of the loopback.
+  auto unreachable = ApiClient::create("http://127.0.0.1:1");
+  auto handle = progress.handle();
+  const auto result = download_file(*unreachable, "/files", "x", install / "x", handle);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_THAT(result.error(), StartsWith("Cannot reach the server ("));
+}
+
+TEST_F(DownloadTest, AFileSystemErrorIsTheSystemsOwnDescription) {
+  write_file(served / "f", "data");
+  write_file(install / "plain-file", "in the way");
+  EXPECT_EQ(download("/files", "f", install / "plain-file/f"),
+            std::unexpected(std::string(std::strerror(ENOTDIR))));
+}
+
+TEST_F(DownloadTest, QuietDownloadTouchesNoCounter) {
+  write_file(served / "DorvantelmLauncher-linux", pattern(100000, 'e'));
+  const auto destination = install / "launcher.new";
+  ASSERT_TRUE(
+      download_file_quiet(*client, "/files", "DorvantelmLauncher-linux", destination).has_value());
+  EXPECT_EQ(read_file(destination), pattern(100000, 'e'));
+  EXPECT_FALSE(std::filesystem::exists(install / "launcher.part"));
+  EXPECT_EQ(progress.done, 0u);
+}
+
+// A destination whose own name ends in ".part" must not be written through itself.
+TEST_F(DownloadTest, ADestinationNamedLikeItsTemporaryStillArrivesWhole) {
+  write_file(served / "c.part", pattern(150000, 'f'));
+  write_file(install / "c.part", "old");
+  backend.cut_off("/files/c.part", 70000);
+  ASSERT_FALSE(download("/files", "c.part", install / "c.part").has_value());
+  EXPECT_EQ(read_file(install / "c.part"), "old");
+
+  backend.clear_faults();
+  ASSERT_TRUE(download("/files", "c.part", install / "c.part").has_value());
+  EXPECT_EQ(read_file(install / "c.part"), pattern(150000, 'f'));
+  ASSERT_TRUE(download_file_quiet(*client, "/files", "c.part", install / "q/c.part").has_value());
+  EXPECT_EQ(read_file(install / "q/c.part"), pattern(150000, 'f'));
+}
+
+// a.pak and a.idx share the plain temporary a.part; in flight together they must not mix.
+TEST_F(DownloadTest, TwoDownloadsWithOneTemporaryNameDoNotMix) {
+  const std::string pak = pattern(3 << 20, 'g');
+  const std::string idx = pattern(2 << 20, 'h');
+  write_file(served / "a.pak", pak);
+  write_file(served / "a.idx", idx);
+  backend.set_file_delay(std::chrono::milliseconds(200));  // both requests wait side by side
+
+  std::expected<void, std::string> pak_result, idx_result;
+  {
+    std::jthread first([&] { pak_result = download("/files", "a.pak", install / "a.pak"); });
+    std::jthread second([&] { idx_result = download("/files", "a.idx", install / "a.idx"); });
+  }
+  ASSERT_TRUE(pak_result.has_value()) << pak_result.error();
+  ASSERT_TRUE(idx_result.has_value()) << idx_result.error();
+  EXPECT_EQ(read_file(install / "a.pak"), pak);
+  EXPECT_EQ(read_file(install / "a.idx"), idx);
+  EXPECT_EQ(backend.max_in_flight(), 2u);
+  // No temporary is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install.path()),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+}  // namespace
+}  // namespace dorva
