@@ -337,10 +337,10 @@ TEST(ApiClientFailureTest, StalledAnswerGivesTheTimeoutAlone) {
   backend.set_worlds({{"1", "A", "EU", "S", false, "", 1, 1, true}});
   backend.stall_body("/api/worlds", 20);
   AgentOptions options;
-  options.read_timeout = std::chrono::milliseconds(300);
+  options.read_timeout = std::chrono::milliseconds(1000);
   auto api = ApiClient::create(backend.base_url(), options);
   EXPECT_EQ(api->worlds().error(),
-            backend.base_url() + "/api/worlds: Timeout was reached (no data received for 300 ms)");
+            backend.base_url() + "/api/worlds: Timeout was reached (no data received for 1 s)");
 }
 
 TEST(ApiClientFailureTest, CertificatesAreChecked) {

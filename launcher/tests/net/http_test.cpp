@@ -155,12 +155,19 @@ TEST_F(HttpTest, PostSendsMethodHeadersAndBodyAsGiven) {
 
 TEST_F(HttpTest, GzipAnswersAreUndone) {
   backend.set_gzip(true);
-  const std::string text = R"({"worlds":[)" + std::string(5000, ' ') + "]}";
-  backend.set_answer("/api/worlds", Answer::of(200, text));
-  auto answer = agent.send(get(url("/api/worlds")));
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(read_all(*answer->body, 100), text);
-  EXPECT_EQ(backend.gzip_answers(), 1u);
+  // Small, and large enough that one network read inflates to many chunks.
+  for (const std::size_t size : {5000uz, 4uz << 20}) {
+    SCOPED_TRACE(size);
+    const std::string text = R"({"worlds":[)" + pattern(size) + std::string(size, ' ') + "]}";
+    backend.set_answer("/api/worlds", Answer::of(200, text));
+    auto answer = agent.send(get(url("/api/worlds")));
+    ASSERT_TRUE(answer);
+    auto got = read_all(*answer->body, 1000);
+    ASSERT_TRUE(got) << got.error().description;
+    EXPECT_TRUE(*got == text) << "got " << got->size() << " bytes";
+  }
+  EXPECT_EQ(backend.gzip_answers(), 2u);
+  EXPECT_EQ(backend.connections(), 1u);
 }
 
 TEST_F(HttpTest, RefusedConnectionIsATransportFailureNamingTheUrl) {
@@ -297,7 +304,7 @@ TEST_F(HttpTest, BodyThatBreaksOffIsAReadError) {
 TEST(HttpStallTest, StallsEndAfterTheReadTimeout) {
   TestBackend backend;
   AgentOptions options;
-  options.read_timeout = std::chrono::milliseconds(300);
+  options.read_timeout = std::chrono::milliseconds(1000);
   HttpAgent agent(options);
   const std::string url = backend.base_url();
 
@@ -308,14 +315,13 @@ TEST(HttpStallTest, StallsEndAfterTheReadTimeout) {
   auto got = read_all(*answer->body);
   ASSERT_FALSE(got);
   EXPECT_TRUE(got.error().timed_out);
-  EXPECT_EQ(got.error().description,
-            url + "/body: Timeout was reached (no data received for 300 ms)");
+  EXPECT_EQ(got.error().description, url + "/body: Timeout was reached (no data received for 1 s)");
 
   backend.stall_headers("/headers");
   auto sent = agent.send(get(url + "/headers"));
   ASSERT_FALSE(sent);
   EXPECT_EQ(transport_error(sent),
-            url + "/headers: Timeout was reached (no data received for 300 ms)");
+            url + "/headers: Timeout was reached (no data received for 1 s)");
 }
 
 // Holds `count` answers open at once, then reads them all: each needs a connection of its own.
