@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dorva {
 
 namespace {
@@ -209,6 +213,7 @@ bool JsonReader::fail(std::string_view message) {
   return fail_at(position(), std::string(message));
 }
 
+// The first fault stands; after a failed read, the "EOF while ..." that follows is not recorded.
 bool JsonReader::fail_at(JsonPosition at, std::string message) {
   if (!error_)
     error_ = JsonError{std::move(message), at, false};
@@ -222,11 +227,26 @@ bool JsonReader::enter() {
 }
 
 // Length of the run of bytes from `from` that stand for themselves inside a string: printable
-// ASCII other than '"' and '\'. Eight bytes at a time.
+// ASCII other than '"' and '\'. Sixteen or eight bytes at a time.
 std::size_t JsonReader::plain_run(std::size_t from) const {
   const char* const start = buf_.get() + from;
   const char* const end = buf_.get() + end_;
   const char* p = start;
+#if defined(__SSE2__)
+  // As signed bytes, both the control characters and the bytes of 0x80 and above are below 0x20.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i special =
+        _mm_or_si128(_mm_cmplt_epi8(x, space),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+    if (const int hits = _mm_movemask_epi8(special))
+      return p - start + std::countr_zero(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t highs = 0x8080808080808080;
@@ -251,11 +271,6 @@ std::size_t JsonReader::plain_run(std::size_t from) const {
   return p - start;
 }
 
-bool JsonReader::fail_eof(std::string_view message) {
-  // A failed read has already recorded its own error.
-  return fail(message);
-}
-
 bool JsonReader::scan_string(std::string* out) {
   ++pos_;  // the opening quote
   return scan_string_rest(out);
@@ -269,7 +284,7 @@ bool JsonReader::scan_string_rest(std::string* out) {
     pos_ += run;
     const int c = peek_byte();
     if (c == kEnd)
-      return fail_eof("EOF while parsing a string");
+      return fail("EOF while parsing a string");
     if (c == '"') {
       ++pos_;
       return true;
@@ -294,7 +309,7 @@ bool JsonReader::scan_escape(std::string* out) {
   char plain;
   switch (c) {
     case kEnd:
-      return fail_eof("EOF while parsing a string");
+      return fail("EOF while parsing a string");
     case '"':
       plain = '"';
       break;
@@ -336,7 +351,7 @@ bool JsonReader::read_hex4(std::uint32_t& value) {
   for (int i = 0; i < 4; ++i) {
     const int c = peek_byte();
     if (c == kEnd)
-      return fail_eof("EOF while parsing a string");
+      return fail("EOF while parsing a string");
     const int digit = hex_value(c);
     if (digit < 0)
       return fail("invalid escape");
@@ -358,7 +373,7 @@ bool JsonReader::scan_unicode_escape(std::string* out, JsonPosition escape_at) {
     for (const char expected : {'\\', 'u'}) {
       const int c = peek_byte();
       if (c == kEnd)
-        return fail_eof("EOF while parsing a string");
+        return fail("EOF while parsing a string");
       if (c != expected)
         return fail_at(escape_at, "lone leading surrogate in hex escape");
       ++pos_;
@@ -404,7 +419,7 @@ bool JsonReader::scan_utf8(std::string* out) {
   for (int i = 1; i <= extra; ++i) {
     const int c = peek_byte();
     if (c == kEnd)
-      return fail_eof("EOF while parsing a string");
+      return fail("EOF while parsing a string");
     if (c < low || c > high)
       return fail("invalid unicode code point");
     low = 0x80;
@@ -614,7 +629,7 @@ bool JsonReader::read_literal(std::string_view word) {
   for (const char expected : word) {
     const int c = peek_byte();
     if (c == kEnd)
-      return fail_eof("EOF while parsing a value");
+      return fail("EOF while parsing a value");
     if (c != static_cast<unsigned char>(expected))
       return fail("invalid literal");
     ++pos_;
@@ -625,7 +640,7 @@ bool JsonReader::read_literal(std::string_view word) {
 bool JsonReader::read_colon() {
   const int c = peek();
   if (c == kEnd)
-    return fail_eof("EOF while parsing an object");
+    return fail("EOF while parsing an object");
   if (c != ':')
     return fail("expected `:`");
   bump();
@@ -639,7 +654,7 @@ bool JsonReader::read_comma(char close) {
   if (c == close)
     return fail_at(comma_at, "trailing comma");
   if (c == kEnd)
-    return fail_eof("EOF while parsing a value");
+    return fail("EOF while parsing a value");
   return true;
 }
 
@@ -652,7 +667,7 @@ bool JsonReader::finish() {
 // After '{' or a comma inside a skipped object, at `c`: a key and its colon.
 bool JsonReader::skip_member_key(int c) {
   if (c == kEnd)
-    return fail_eof("EOF while parsing an object");
+    return fail("EOF while parsing an object");
   if (c != '"')
     return fail("key must be a string");
   return scan_string(nullptr) && read_colon();
@@ -678,7 +693,7 @@ bool JsonReader::skip_value() {
           if (!skip_member_key(c))
             return false;
         } else if (c == kEnd) {
-          return fail_eof("EOF while parsing a list");
+          return fail("EOF while parsing a list");
         }
         continue;
       }
@@ -699,7 +714,7 @@ bool JsonReader::skip_value() {
           return false;
         break;
       case kEnd:
-        return fail_eof("EOF while parsing a value");
+        return fail("EOF while parsing a value");
       default:
         if (c != '-' && !is_digit(c))
           return fail("expected value");
@@ -727,7 +742,7 @@ bool JsonReader::skip_value() {
         break;
       }
       if (c == kEnd) {
-        return fail_eof(object ? "EOF while parsing an object" : "EOF while parsing a list");
+        return fail(object ? "EOF while parsing an object" : "EOF while parsing a list");
       }
       return fail(object ? "expected `,` or `}`" : "expected `,` or `]`");
     }
@@ -740,7 +755,7 @@ bool JsonReader::fail_invalid_type(std::string_view expecting) {
   std::string kind;
   switch (c) {
     case kEnd:
-      return fail_eof("EOF while parsing a value");
+      return fail("EOF while parsing a value");
     case 'n':
       if (!read_literal("null"))
         return false;

@@ -107,7 +107,6 @@ class JsonReader {
   bool scan_number(JsonNumber* out);
   bool scan_short_integer(JsonNumber& out);
   bool skip_member_key(int c);
-  bool fail_eof(std::string_view message);
 
   ByteSource& source_;
   std::unique_ptr<char[]> buf_;
