@@ -31,6 +31,10 @@ class HeadlessUi {
     io.KeyMap[ImGuiKey_Enter] = enter;
     io.KeyMap[ImGuiKey_KeyPadEnter] = keypad_enter;
     io.KeyMap[ImGuiKey_Tab] = tab;
+    io.ClipboardUserData = &text_;
+    io.SetClipboardTextFn = [](void* text, const char* log) {
+      *static_cast<std::string*>(text) = log;
+    };
     ImGui::GetStyle() = launcher_style(ImGui::GetStyle());
     load_fonts(*io.Fonts, 1.0f);
     unsigned char* pixels = nullptr;
@@ -45,9 +49,10 @@ class HeadlessUi {
   // released afterwards.
   void frame(const std::function<void()>& draw) {
     ImGui::NewFrame();
-    ImGui::LogToBuffer();
+    // The toolkit's log hands every drawn label to the clipboard at its end.
+    text_.clear();
+    ImGui::LogToClipboard();
     draw();
-    text_ = ImGui::GetCurrentContext()->LogBuffer.c_str();
     ImGui::LogFinish();
     ImGui::Render();
     for (bool& key : ImGui::GetIO().KeysDown)
@@ -75,23 +80,35 @@ class HeadlessUi {
     frame(draw);
   }
 
-  // The areas last drawn in `color`, top to bottom: each run of vertices of that colour is one
-  // area (a filled frame, or the glyphs of one label).
+  // The areas last drawn in `color`, top to bottom. Quads of that colour that follow each other
+  // and sit side by side on one line make one area: a filled frame, or one line of a label.
   std::vector<ImRect> areas_of_color(ImU32 color) const {
     std::vector<ImRect> areas;
     const ImDrawData* data = ImGui::GetDrawData();
     for (int l = 0; data && l < data->CmdListsCount; ++l) {
-      const ImVector<ImDrawVert>& vertices = data->CmdLists[l]->VtxBuffer;
-      bool in_run = false;
-      for (const ImDrawVert& v : vertices) {
-        if (v.col != color) {
-          in_run = false;
+      const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
+      for (int i = 0; i < v.Size;) {
+        if (v[i].col != color) {
+          ++i;
           continue;
         }
-        if (!in_run)
-          areas.emplace_back(v.pos, v.pos);
-        areas.back().Add(v.pos);
-        in_run = true;
+        int end = i;
+        while (end < v.Size && v[end].col == color)
+          ++end;
+        // Shapes other than quads (anti-aliased lines) count as one area each.
+        const int step = (end - i) % 4 == 0 ? 4 : end - i;
+        bool joinable = false;
+        for (; i < end; i += step) {
+          ImRect quad(v[i].pos, v[i].pos);
+          for (int k = i; k < i + step; ++k)
+            quad.Add(v[k].pos);
+          if (joinable && on_same_line(areas.back(), quad)) {
+            areas.back().Add(quad);
+          } else {
+            areas.push_back(quad);
+          }
+          joinable = true;
+        }
       }
     }
     std::stable_sort(areas.begin(), areas.end(),
@@ -99,10 +116,15 @@ class HeadlessUi {
     return areas;
   }
 
-  // Every text the last frame drew, one line per label (masked fields excepted).
+  // The labels the last frame drew in its first window, one per line (masked fields excepted).
   const std::string& text() const { return text_; }
 
  private:
+  static bool on_same_line(const ImRect& area, const ImRect& quad) {
+    const bool rows_overlap = quad.Min.y < area.Max.y && quad.Max.y > area.Min.y;
+    return rows_overlap && quad.Min.x <= area.Max.x + 8 && quad.Max.x >= area.Min.x - 8;
+  }
+
   ImGuiContext* context_ = nullptr;
   std::string text_;
 };
