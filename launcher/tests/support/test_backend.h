@@ -1,7 +1,7 @@
 // A stand-in for the game's backend on 127.0.0.1, for tests and demos.
 //
 //   dorva::testing::TestBackend backend;            // listens on a free port at once
-//   backend.add_account("secret", {.account = "ana", .game_access = true});
+//   backend.add_account("secret", sample_profile("ana"));
 //   backend.publish_build(folder, "1.2.0");          // build list + files below "/build"
 //   auto api = dorva::ApiClient::create(backend.base_url());
 //
