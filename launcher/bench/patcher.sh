@@ -12,11 +12,13 @@ bench=$build/launcher/bench/patcher_bench
 if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
   sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends nginx
 fi
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
 dir=$(mktemp -d)
+chmod 755 "$dir"  # nginx's workers may run as another user
 nginx_pid=
 cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
@@ -87,7 +89,7 @@ seconds() { awk '{ for (i = 1; i < NF; ++i) if ($(i + 1) == "s,") print $i }'; }
 elapsed() {  # command... ; prints its wall time in seconds
   local s e
   s=$(date +%s.%N)
-  "$@" >/dev/null
+  "$@" >/dev/null 2>&1
   e=$(date +%s.%N)
   awk -v s="$s" -v e="$e" 'BEGIN { print e - s }'
 }

@@ -80,8 +80,20 @@ TEST_F(DownloadTest, FetchesBelowTheBaseWithSlashesAndCreatesTheFolders) {
   EXPECT_EQ(read_file(destination), body);
   EXPECT_EQ(backend.requests_to("/files/data/a.pak").size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(install / "new/folder/data\\a.part"));
-  // Downloads are anonymous.
-  EXPECT_EQ(backend.requests_to("/files/data/a.pak").at(0).header_count("Authorization"), 0u);
+}
+
+// The access token of a signed-in player never goes out with a file request.
+TEST_F(DownloadTest, DownloadsAreAnonymousEvenWhenSignedIn) {
+  backend.add_account("pass", testing::sample_profile("ana"));
+  ASSERT_TRUE(client->login("ana", "pass").has_value());
+  ASSERT_TRUE(client->account().has_value());  // the token is held and sent where it belongs
+  write_file(served / "f", "data");
+  ASSERT_TRUE(download("/files", "f", install / "f").has_value());
+  ASSERT_TRUE(download_file_quiet(*client, "/files", "f", install / "g").has_value());
+  for (const auto& request : backend.requests_to("/files/f"))
+    EXPECT_EQ(request.header_count("Authorization"), 0u);
+  EXPECT_EQ(backend.requests_to("/files/f").size(), 2u);
+  EXPECT_EQ(backend.requests_to("/api/account").at(0).header_count("Authorization"), 1u);
 }
 
 TEST_F(DownloadTest, AnEmptyBaseFetchesBelowTheRoot) {
