@@ -74,6 +74,10 @@ class JsonReader {
   // After the top-level value: only blanks may follow, up to the end.
   bool finish();
 
+  // At '[': one more level, then `element()` at the start of each element, up to the ']'.
+  template <class Element>
+  bool read_array(Element&& element);
+
   // One more level of nested arrays and objects being decoded; fails at kMaxDepth.
   bool enter();
   void leave() { --depth_; }
@@ -149,5 +153,33 @@ bool read_value(JsonReader& reader, bool& out);
 bool read_value(JsonReader& reader, std::uint16_t& out);
 bool read_value(JsonReader& reader, std::uint64_t& out);
 bool read_value(JsonReader& reader, std::int64_t& out);
+
+template <class Element>
+bool JsonReader::read_array(Element&& element) {
+  if (!enter())
+    return false;
+  bump();
+  int c = peek();
+  if (c == kEnd)
+    return fail("EOF while parsing a list");
+  if (c != ']') {
+    for (;;) {
+      if (!element())
+        return false;
+      c = peek();
+      if (c == ']')
+        break;
+      if (c == kEnd)
+        return fail("EOF while parsing a list");
+      if (c != ',')
+        return fail("expected `,` or `]`");
+      if (!read_comma(']'))
+        return false;
+    }
+  }
+  bump();
+  leave();
+  return true;
+}
 
 }  // namespace dorva

@@ -311,31 +311,8 @@ template <class E>
 bool read_value(JsonReader& reader, std::vector<E>& out) {
   if (reader.peek() != '[')
     return reader.fail_invalid_type("a sequence");
-  if (!reader.enter())
-    return false;
-  reader.bump();
   out.clear();
-  int c = reader.peek();
-  if (c == JsonReader::kEnd)
-    return reader.fail("EOF while parsing a list");
-  if (c != ']') {
-    for (;;) {
-      if (!read_value(reader, out.emplace_back()))
-        return false;
-      c = reader.peek();
-      if (c == ']')
-        break;
-      if (c == JsonReader::kEnd)
-        return reader.fail("EOF while parsing a list");
-      if (c != ',')
-        return reader.fail("expected `,` or `]`");
-      if (!reader.read_comma(']'))
-        return false;
-    }
-  }
-  reader.bump();
-  reader.leave();
-  return true;
+  return reader.read_array([&] { return read_value(reader, out.emplace_back()); });
 }
 
 template <JsonRecordType T>

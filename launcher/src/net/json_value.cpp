@@ -114,33 +114,6 @@ void append_compact(std::string& out, const JsonValue& value) {
   std::visit(Writer{out}, value.value);
 }
 
-bool read_array(JsonReader& reader, JsonValue::Array& array) {
-  if (!reader.enter())
-    return false;
-  reader.bump();
-  int c = reader.peek();
-  if (c == JsonReader::kEnd)
-    return reader.fail("EOF while parsing a list");
-  if (c != ']') {
-    for (;;) {
-      if (!read_value(reader, array.emplace_back()))
-        return false;
-      c = reader.peek();
-      if (c == ']')
-        break;
-      if (c == JsonReader::kEnd)
-        return reader.fail("EOF while parsing a list");
-      if (c != ',')
-        return reader.fail("expected `,` or `]`");
-      if (!reader.read_comma(']'))
-        return false;
-    }
-  }
-  reader.bump();
-  reader.leave();
-  return true;
-}
-
 // Finds a member by key: by a scan while the object is small, by an index once it is not, so
 // that an object with many keys is not read in quadratic time.
 class MemberIndex {
@@ -239,8 +212,10 @@ bool read_value(JsonReader& reader, JsonValue& out) {
       return reader.read_literal("false");
     case '"':
       return reader.read_string(out.value.emplace<std::string>());
-    case '[':
-      return read_array(reader, out.value.emplace<JsonValue::Array>());
+    case '[': {
+      auto& array = out.value.emplace<JsonValue::Array>();
+      return reader.read_array([&] { return read_value(reader, array.emplace_back()); });
+    }
     case '{':
       return read_object(reader, out.value.emplace<JsonValue::Object>());
     default: {

@@ -40,47 +40,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 // --- JSON text of the answers --------------------------------------------------------------
 
-void append_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
 std::string json_text(std::string_view text) {
   std::string out;
-  append_string(out, text);
+  append_json_string(out, text);
   return out;
 }
 
@@ -100,7 +62,7 @@ std::string profile_json(const Profile& profile) {
   for (std::size_t i = 0; i < profile.entitlements.size(); ++i) {
     if (i)
       out += ',';
-    append_string(out, profile.entitlements[i]);
+    append_json_string(out, profile.entitlements[i]);
   }
   return out + "]}";
 }
