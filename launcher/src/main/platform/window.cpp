@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "main/fonts.h"
 
@@ -27,6 +28,32 @@ float display_scale(SDL_Window* window) {
   SDL_GetWindowSize(window, &w, &h);
   SDL_GL_GetDrawableSize(window, &pixels_w, &pixels_h);
   return w > 0 && pixels_w > 0 ? static_cast<float>(pixels_w) / static_cast<float>(w) : 1.0f;
+}
+
+// The frame's drawing as bytes: two frames with the same bytes put the same pixels on screen.
+std::string drawing_of(const ImDrawData& data) {
+  std::string bytes;
+  const auto add = [&](const void* p, std::size_t n) {
+    bytes.append(static_cast<const char*>(p), n);
+  };
+  add(&data.DisplayPos, sizeof data.DisplayPos);
+  add(&data.DisplaySize, sizeof data.DisplaySize);
+  add(&data.FramebufferScale, sizeof data.FramebufferScale);
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    const ImDrawList& list = *data.CmdLists[i];
+    add(list.VtxBuffer.Data, list.VtxBuffer.size_in_bytes());
+    add(list.IdxBuffer.Data, list.IdxBuffer.size_in_bytes());
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      add(&cmd.ClipRect, sizeof cmd.ClipRect);
+      add(&cmd.TextureId, sizeof cmd.TextureId);
+      add(&cmd.VtxOffset, sizeof cmd.VtxOffset);
+      add(&cmd.IdxOffset, sizeof cmd.IdxOffset);
+      add(&cmd.ElemCount, sizeof cmd.ElemCount);
+      const bool has_callback = cmd.UserCallback != nullptr;
+      add(&has_callback, sizeof has_callback);
+    }
+  }
+  return bytes;
 }
 
 // Everything the shell opened, closed in reverse order whatever way the run ends.
@@ -112,6 +139,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
   const FrameUpdate frame = create();
 
   const Uint32 window_id = SDL_GetWindowID(shell.window);
+  std::string shown;  // the drawing on the screen, see `drawing_of`
   for (bool running = true; running;) {
     // Sleep until input arrives or the interval ends, then take everything that is waiting.
     SDL_Event event;
@@ -120,9 +148,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
       ImGui_ImplSDL2_ProcessEvent(&event);
       if (event.type == SDL_QUIT)
         running = false;
-      if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id &&
-          event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        running = false;
+      if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+          running = false;
+        // The window system may have lost what was shown.
+        shown.clear();
       }
       have_event = SDL_PollEvent(&event) != 0;
     }
@@ -142,6 +172,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
     ImGui::NewFrame();
     frame();
     ImGui::Render();
+
+    // Most idle frames draw exactly what is already shown: skip the rendering then, which is
+    // most of an idle launcher's work (all of it with software OpenGL).
+    std::string drawing = drawing_of(*ImGui::GetDrawData());
+    if (drawing == shown)
+      continue;
+    shown = std::move(drawing);
 
     int pixels_w = 0, pixels_h = 0;
     SDL_GL_GetDrawableSize(shell.window, &pixels_w, &pixels_h);

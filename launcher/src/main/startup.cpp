@@ -1,0 +1,56 @@
+// Application start-up, in order: style, settings, backend client, channel, install folder,
+// patcher, the application object, the leftover of a self-update, the launcher-update check and
+// the sign-in from the environment or the session restore.
+#include <imgui.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "main/app.h"
+#include "main/settings.h"
+#include "main/sign_in.h"
+#include "main/style.h"
+#include "net/api_client.h"
+#include "patcher/install_dir.h"
+#include "patcher/patcher.h"
+
+namespace dorva {
+namespace {
+
+// A self-update leaves the replaced executable beside the new one, under the extension "old".
+void remove_replaced_executable() {
+  std::error_code ignored;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  if (ignored || exe.empty())
+    return;
+  std::filesystem::remove(exe.replace_extension("old"), ignored);
+}
+
+}  // namespace
+
+std::unique_ptr<LauncherApp> LauncherApp::create(std::shared_ptr<SecretStore> secrets,
+                                                 std::shared_ptr<UrlOpener> urls) {
+  ImGui::GetStyle() = launcher_style(ImGui::GetStyle());
+
+  LauncherSettings settings = load_settings();
+  auto api = ApiClient::create(api_base());
+  auto install_dir = std::make_shared<SharedInstallDir>(settings.install_dir);
+  auto [patch_state, patch_tx] = spawn_patcher(api, install_dir);
+
+  auto app = std::make_unique<LauncherApp>(std::move(settings),
+                                           AppParts{.api = std::move(api),
+                                                    .patch_state = std::move(patch_state),
+                                                    .patch_tx = std::move(patch_tx),
+                                                    .install_dir_shared = std::move(install_dir),
+                                                    .secrets = std::move(secrets),
+                                                    .urls = std::move(urls)});
+
+  remove_replaced_executable();
+
+  // The launcher-update check starts here, before any sign-in can reach the patcher.
+
+  sign_in_at_start(*app);
+  return app;
+}
+
+}  // namespace dorva

@@ -1,0 +1,45 @@
+#!/bin/sh
+# End to end: the real launcher under Xvfb against the test backend program, inside a private
+# D-Bus session with gnome-keyring, with HOME and the XDG folders in a temporary folder.
+#   e2e_test.sh LAUNCHER BACKEND WITH_KEYRING SCREENSHOT_DIR
+set -eu
+launcher=$1 backend=$2 with_keyring=$3 shots=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+backend_pid=
+cleanup() {
+  [ -n "$backend_pid" ] && kill "$backend_pid" 2>/dev/null && wait "$backend_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+# A small build: the game executable, a data file in a folder, a text file.
+mkdir -p "$work/build/data"
+printf '#!/bin/sh\necho "Dorvantelm game"\n' > "$work/build/dorvantelm"
+head -c 300000 /dev/urandom > "$work/build/data/world.pak"
+printf 'Welcome to Dorvantelm.\n' > "$work/build/readme.txt"
+bytes=$(( $(wc -c < "$work/build/dorvantelm") + 300000 + $(wc -c < "$work/build/readme.txt") ))
+
+"$backend" --build "$work/build" --version 1.2.3 --account tester:s3cret/pw --sample \
+  > "$work/backend.log" 2>&1 &
+backend_pid=$!
+for _ in $(seq 1 300); do
+  base=$(head -n 1 "$work/backend.log" 2>/dev/null || true)
+  case $base in http://*) break ;; esac
+  kill -0 "$backend_pid" 2>/dev/null || fail "the test backend did not start: $(cat "$work/backend.log")"
+  sleep 0.1
+done
+case $base in http://*) ;; *) fail "the test backend printed no base URL" ;; esac
+
+export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots" \
+  E2E_BYTES="$bytes"
+DORVA_TEST_HOME="$work/home" "$with_keyring" \
+  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh "$here/e2e_session.sh" \
+  || fail "the session failed"
+
+grep -q 'POST /api/auth/refresh' "$work/backend.log" \
+  || fail "the second start did not restore the session: $(cat "$work/backend.log")"
+echo "e2e: passed"
