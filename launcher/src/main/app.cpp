@@ -64,15 +64,14 @@ void LauncherApp::update() {
   // results reach the screen without input.
 
   PanelLayout panels;
-  if (launcher_update) {
-    const std::string offered = launcher_update->version;
-    panels.top("launcher_update", [&] { (void)offered; });
-  }
+  // The panels of the launcher-update offer, the title bar, the patch controls and the news and
+  // worlds stand in their places; what they show is still to come.
+  if (launcher_update)
+    panels.top("launcher_update", [] {});
   if (signed_in) {
-    const PatchState state = patch_state->get();
     panels.top("title_bar", [] {});
     panels.bottom(
-        "patch_controls", [&] { (void)state; }, 110.0f);
+        "patch_controls", [] {}, 110.0f);
     panels.central("news_and_worlds", [] {});
   } else {
     panels.central("sign_in", [&] { sign_in_screen(*this); });

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "main/app.h"
+#include "main/executable.h"
 #include "main/settings.h"
 #include "main/sign_in.h"
 #include "main/style.h"
@@ -19,11 +20,10 @@ namespace {
 
 // A self-update leaves the replaced executable beside the new one, under the extension "old".
 void remove_replaced_executable() {
-  std::error_code ignored;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  if (ignored || exe.empty())
-    return;
-  std::filesystem::remove(exe.replace_extension("old"), ignored);
+  if (auto exe = running_executable()) {
+    std::error_code ignored;
+    std::filesystem::remove(beside_executable(std::move(*exe), "old"), ignored);
+  }
 }
 
 }  // namespace

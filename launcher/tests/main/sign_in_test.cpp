@@ -17,6 +17,8 @@ using testing::TestBackend;
 class SignIn : public ::testing::Test, protected AppFixture {
  protected:
   SignIn() { backend.add_account("s3cret", sample_profile("ana")); }
+  // The client's idle connections close before the backend stops, so it need not wait for them.
+  void TearDown() override { app.reset(); }
 
   LauncherApp& app_with(LauncherSettings settings) {
     return make_app(backend.base_url(), settings);
