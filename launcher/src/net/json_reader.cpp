@@ -749,6 +749,19 @@ bool JsonReader::skip_value() {
   }
 }
 
+bool JsonReader::next_member(bool& more) {
+  more = false;
+  const int c = peek();
+  if (c == '}')
+    return true;
+  if (c == kEnd)
+    return fail("EOF while parsing an object");
+  if (c != ',')
+    return fail("expected `,` or `}`");
+  more = true;
+  return read_comma('}');
+}
+
 bool JsonReader::fail_invalid_type(std::string_view expecting) {
   const int c = peek();
   const JsonPosition at = position();

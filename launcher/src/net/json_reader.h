@@ -71,6 +71,9 @@ class JsonReader {
   bool read_colon();
   // At a ',' inside an array or object closed by `close`: consumes it and checks what follows.
   bool read_comma(char close);
+  // After a member's value: at a ',' consumes it and sets `more`; at the '}' leaves it unread and
+  // clears `more`; anything else is a fault.
+  bool next_member(bool& more);
   // After the top-level value: only blanks may follow, up to the end.
   bool finish();
 

@@ -218,15 +218,11 @@ bool read_record_object(JsonReader& reader, T& out) {
       return false;
     if (!(known ? read_field_at(reader, out, index) : reader.skip_value()))
       return false;
-    c = reader.peek();
-    if (c == '}')
-      break;
-    if (c == JsonReader::kEnd)
-      return reader.fail("EOF while parsing an object");
-    if (c != ',')
-      return reader.fail("expected `,` or `}`");
-    if (!reader.read_comma('}'))
+    bool more = false;
+    if (!reader.next_member(more))
       return false;
+    if (!more)
+      break;
     c = reader.peek();
   }
   const bool complete = each_field<T>([&](auto i) {

@@ -171,15 +171,11 @@ bool read_object(JsonReader& reader, JsonValue::Object& object) {
       } else {
         members.add(std::move(key), std::move(value));
       }
-      c = reader.peek();
-      if (c == '}')
-        break;
-      if (c == JsonReader::kEnd)
-        return reader.fail("EOF while parsing an object");
-      if (c != ',')
-        return reader.fail("expected `,` or `}`");
-      if (!reader.read_comma('}'))
+      bool more = false;
+      if (!reader.next_member(more))
         return false;
+      if (!more)
+        break;
       c = reader.peek();
     }
   }
