@@ -45,39 +45,69 @@ char32_t decode_front(std::string_view text, std::size_t& length) {
   return c;
 }
 
+struct Sequence {
+  std::size_t length;  // at least 1
+  bool valid;
+};
+
+// The character that starts `text`: its byte count when it is well-formed, else the length of the
+// longest start of a well-formed one, which counts as one fault. The ranges of the second byte
+// keep out overlong forms, surrogates and values above U+10FFFF.
+Sequence front_sequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80)
+    return {1, true};
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return {1, false};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= text.size())
+      return {k, false};
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte < low || byte > high)
+      return {k, false};
+    low = 0x80, high = 0xBF;
+  }
+  return {length, true};
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, min = 0x10000;
-    } else {
+  for (std::size_t i = 0; i < text.size();) {
+    const Sequence sequence = front_sequence(text.substr(i));
+    if (!sequence.valid)
       return false;
-    }
-    if (text.size() - i < length)
-      return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if (!is_continuation(static_cast<unsigned char>(text[i + k])))
-        return false;
-    std::size_t decoded_length;
-    const char32_t c = decode_front(text.substr(i), decoded_length);
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-      return false;
-    i += length;
+    i += sequence.length;
   }
   return true;
+}
+
+std::string replace_invalid_utf8(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Sequence sequence = front_sequence(text.substr(i));
+    if (sequence.valid) {
+      result.append(text.substr(i, sequence.length));
+    } else {
+      result.append("\uFFFD");
+    }
+    i += sequence.length;
+  }
+  return result;
 }
 
 std::string_view trim_unicode_whitespace(std::string_view text) {

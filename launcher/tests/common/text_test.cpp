@@ -47,5 +47,29 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
     EXPECT_FALSE(is_valid_utf8(b)) << ::testing::PrintToString(b);
 }
 
+TEST(ReplaceInvalidUtf8, PutsOneReplacementCharacterForEachFault) {
+  const std::string r = "\uFFFD";
+  const TrimCase cases[] = {
+      {"", ""},
+      {"plain /home/ana", "plain /home/ana"},
+      {"\u00E9\u2014\U0001F600", "\u00E9\u2014\U0001F600"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},                          // cut off at the end
+      {"\xF0\x9F\x98x", r + "x"},           // the start of a four-byte character is one fault
+      {"\xC0\xAF", r + r},                  // an impossible lead, then a lone continuation
+      {"\xE0\x80\xAF", r + r + r},          // overlong: the second byte is out of range
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+      {"\x80\x80", r + r},
+  };
+  for (const auto& c : cases) {
+    const std::string replaced = replace_invalid_utf8(c.input);
+    EXPECT_EQ(replaced, c.expected) << ::testing::PrintToString(c.input);
+    EXPECT_TRUE(is_valid_utf8(replaced));
+  }
+}
+
 }  // namespace
 }  // namespace dorva
