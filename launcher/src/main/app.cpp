@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "common/overloaded.h"
 #include "main/environment.h"
 #include "main/jobs.h"
 #include "main/platform/secret_store.h"
@@ -14,11 +15,6 @@
 
 namespace dorva {
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
 
 // The smoke-test line for a state; empty for the states that print nothing.
 std::string smoke_line(const PatchState& state) {

@@ -17,24 +17,29 @@ ImVec2 center(const ImRect& r) {
   return r.GetCenter();
 }
 
+// The lines of text drawn in `color`, top to bottom.
+std::vector<testing::DrawnText> lines_in(const HeadlessUi& ui, ImU32 color) {
+  std::vector<testing::DrawnText> lines;
+  for (auto& t : ui.texts())
+    if (t.color == color)
+      lines.push_back(std::move(t));
+  return lines;
+}
+
 class SignInScreen : public ::testing::Test, protected AppFixture {
  protected:
   void SetUp() override {
     make_app();
-    ImGui::GetIO().MousePos = {-1000, -1000};
     draw();
-    // The two text fields and the check box share the widget fill; the button has its gold.
+    // The text fields hold no text yet: they are the first two frames in the widget fill.
     const auto frames = ui.areas_of_color(ImGui::GetColorU32(ImGuiCol_FrameBg));
-    ASSERT_EQ(frames.size(), 3u);
+    ASSERT_GE(frames.size(), 2u);
     account_field = frames[0];
     password_field = frames[1];
-    check_box = frames[2];
-    const auto buttons = ui.areas_of_color(colors::button_gold);
-    ASSERT_EQ(buttons.size(), 1u);
-    button = buttons[0];
-    const auto links = ui.areas_of_color(colors::link);
-    ASSERT_EQ(links.size(), 1u);
-    link = links[0];
+    ASSERT_LT(account_field.Max.y, password_field.Min.y);
+    const auto sign_in = ui.find("SIGN IN");
+    ASSERT_TRUE(sign_in && sign_in->framed);
+    button = sign_in->rect;
   }
 
   void draw() { ui.frame(screen); }
@@ -47,7 +52,7 @@ class SignInScreen : public ::testing::Test, protected AppFixture {
     EXPECT_FALSE(app->events_rx.try_recv());
   }
 
-  bool shows(std::string_view text) const { return ui.text().find(text) != std::string::npos; }
+  bool shows(std::string_view text) const { return ui.shows(text); }
 
   HeadlessUi ui;
   std::function<void()> screen = [this] {
@@ -57,7 +62,7 @@ class SignInScreen : public ::testing::Test, protected AppFixture {
     sign_in_screen(*app);
     ImGui::End();
   };
-  ImRect account_field, password_field, check_box, button, link;
+  ImRect account_field, password_field, button;
 };
 
 TEST_F(SignInScreen, ShowsItsTextsAndNoErrorLine) {
@@ -66,7 +71,9 @@ TEST_F(SignInScreen, ShowsItsTextsAndNoErrorLine) {
         "Remember me on this computer", "SIGN IN", "Create an account / forgot password"}) {
     EXPECT_TRUE(shows(text)) << text;
   }
-  EXPECT_TRUE(ui.areas_of_color(colors::red).empty());
+  EXPECT_TRUE(lines_in(ui, colors::red).empty());
+  EXPECT_EQ(ui.find("SIGN IN")->color, colors::strong_text);
+  EXPECT_EQ(ui.find("Create an account / forgot password")->color, colors::link);
   EXPECT_EQ(button.GetWidth(), 320.0f);
   EXPECT_EQ(button.GetHeight(), 36.0f);
   EXPECT_EQ(account_field.GetWidth(), 320.0f);
@@ -124,8 +131,8 @@ TEST_F(SignInScreen, LeavingThePasswordFieldWithoutEnterStartsNothing) {
 TEST_F(SignInScreen, AClickClearsTheErrorAtOnceAndChangesTheCaptionNextFrame) {
   app->sign_in_error = "Invalid credentials.";
   draw();
-  EXPECT_TRUE(shows("Invalid credentials."));
-  EXPECT_EQ(ui.areas_of_color(colors::red).size(), 1u);
+  EXPECT_EQ(lines_in(ui, colors::red).size(), 1u);
+  EXPECT_EQ(lines_in(ui, colors::red)[0].text, "Invalid credentials.");
 
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = center(button);
@@ -156,17 +163,18 @@ TEST_F(SignInScreen, NeitherClickNorEnterStartsASecondSignIn) {
 
 TEST_F(SignInScreen, TheCheckBoxTogglesRememberInMemoryOnly) {
   ASSERT_TRUE(app->settings.remember);
-  ui.click(center(check_box), screen);
+  // The caption belongs to the check box: a click on it toggles.
+  ASSERT_TRUE(ui.click("Remember me on this computer", screen));
   EXPECT_FALSE(app->settings.remember);
   EXPECT_FALSE(std::filesystem::exists(settings_path()));
-  ui.click(center(check_box), screen);
+  ASSERT_TRUE(ui.click("Remember me on this computer", screen));
   EXPECT_TRUE(app->settings.remember);
 }
 
 TEST_F(SignInScreen, TheLinkOpensTheAccountPageOfTheBaseAsGiven) {
   for (const char* base : {"https://play.dorvantelm.example/", "dorvantelm.example"}) {
     ScopedEnv env{{"DORVA_API_BASE", base}};
-    ui.click(center(link), screen);
+    ASSERT_TRUE(ui.click("Create an account / forgot password", screen));
   }
   EXPECT_EQ(urls->opened,
             (std::vector<std::string>{"https://play.dorvantelm.example//register.html",
@@ -178,12 +186,14 @@ TEST_F(SignInScreen, ALongErrorWrapsInTheColumn) {
   app->sign_in_error =
       std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z');
   draw();
-  const auto lines = ui.areas_of_color(colors::red);
+  const auto lines = lines_in(ui, colors::red);
   ASSERT_EQ(lines.size(), 3u);
-  for (const ImRect& line : lines) {
-    EXPECT_GE(line.Min.x, button.Min.x - 1);
-    EXPECT_LE(line.Max.x, button.Max.x + 1);
+  for (const auto& line : lines) {
+    EXPECT_GE(line.text_rect.Min.x, button.Min.x - 1);
+    EXPECT_LE(line.text_rect.Max.x, button.Max.x + 1);
   }
+  EXPECT_EQ(lines[0].text, std::string(40, 'x'));
+  EXPECT_EQ(lines[2].text, std::string(40, 'z'));
 }
 
 }  // namespace
