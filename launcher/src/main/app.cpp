@@ -10,8 +10,11 @@
 #include "main/environment.h"
 #include "main/jobs.h"
 #include "main/platform/secret_store.h"
+#include "main/screens/news_and_worlds.h"
 #include "main/screens/panels.h"
+#include "main/screens/patch_controls.h"
 #include "main/screens/sign_in.h"
+#include "main/screens/title_bar.h"
 
 namespace dorva {
 namespace {
@@ -47,7 +50,8 @@ LauncherApp::LauncherApp(LauncherSettings initial, AppParts parts,
       patch_state(std::move(parts.patch_state)),
       install_dir_shared(std::move(parts.install_dir_shared)),
       secrets(std::move(parts.secrets)),
-      urls(std::move(parts.urls)) {}
+      urls(std::move(parts.urls)),
+      folders(std::move(parts.folders)) {}
 
 void LauncherApp::update() {
   // Everything that arrived before this frame is applied before anything is drawn.
@@ -60,15 +64,14 @@ void LauncherApp::update() {
   // results reach the screen without input.
 
   PanelLayout panels;
-  // The panels of the launcher-update offer, the title bar, the patch controls and the news and
-  // worlds stand in their places; what they show is still to come.
   if (launcher_update)
     panels.top("launcher_update", [] {});
   if (signed_in) {
-    panels.top("title_bar", [] {});
+    const PatchState state = patch_state->get();
+    panels.top("title_bar", [&] { title_bar(*this); });
     panels.bottom(
-        "patch_controls", [] {}, 110.0f);
-    panels.central("news_and_worlds", [] {});
+        "patch_controls", [&] { patch_controls(*this, state); }, 110.0f);
+    panels.central("news_and_worlds", [&] { news_and_worlds(*this); });
   } else {
     panels.central("sign_in", [&] { sign_in_screen(*this); });
   }
@@ -80,7 +83,7 @@ void LauncherApp::apply(AppEvent event) {
                    signing_in = false;
                    settings.account = e.profile.account;
                    if (settings.remember) {
-                     secrets->write(secret_service_name, e.profile.account, e.refresh_token);
+                     secrets->write(kSecretServiceName, e.profile.account, e.refresh_token);
                    }
                    save_settings(settings);
                    profile = std::move(e.profile);

@@ -16,12 +16,13 @@
 namespace dorva {
 
 class ApiClient;
+class FolderChooser;
 class SharedInstallDir;
 class SecretStore;
 class UrlOpener;
 
 // The secret-store entry of a remembered session: this service, the account name as user name.
-inline constexpr std::string_view secret_service_name = "dorvantelm-launcher";
+inline constexpr std::string_view kSecretServiceName = "dorvantelm-launcher";
 
 struct LauncherUpdateOffer {
   std::string version;
@@ -37,6 +38,7 @@ struct AppParts {
   std::shared_ptr<SharedInstallDir> install_dir_shared;
   std::shared_ptr<SecretStore> secrets;
   std::shared_ptr<UrlOpener> urls;
+  std::shared_ptr<FolderChooser> folders;
 };
 
 class LauncherApp {
@@ -48,7 +50,8 @@ class LauncherApp {
   // Start-up with the toolkit ready: style, settings file, backend client, patcher, the leftover of
   // a self-update, then the sign-in from the environment or the session restore.
   static std::unique_ptr<LauncherApp> create(std::shared_ptr<SecretStore> secrets,
-                                             std::shared_ptr<UrlOpener> urls);
+                                             std::shared_ptr<UrlOpener> urls,
+                                             std::shared_ptr<FolderChooser> folders);
 
   // One frame: apply the waiting events, the smoke-test step, then the panels.
   void update();
@@ -86,6 +89,7 @@ class LauncherApp {
 
   std::shared_ptr<SecretStore> secrets;
   std::shared_ptr<UrlOpener> urls;
+  std::shared_ptr<FolderChooser> folders;
 
  private:
   LauncherApp(LauncherSettings settings, AppParts parts,

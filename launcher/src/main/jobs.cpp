@@ -21,9 +21,20 @@ void refresh_lists_job(std::shared_ptr<ApiClient> api, Sender<AppEvent> events) 
     events.send(AppEvent{AppEvent::WorldsLoaded{std::move(*worlds)}});
   if (auto news = api->news())
     events.send(AppEvent{AppEvent::NewsLoaded{std::move(*news)}});
-  if (auto profile = api->account()) {
+  if (auto profile = api->account())
     events.send(AppEvent{AppEvent::ProfileLoaded{std::move(*profile)}});
+}
+
+void ticket_job(std::string world_id, std::shared_ptr<ApiClient> api, Sender<AppEvent> events) {
+  auto ticket = api->ticket(world_id);
+  if (!ticket) {
+    events.send(AppEvent{AppEvent::TicketFailed{std::move(ticket.error())}});
+    return;
   }
+  events.send(AppEvent{AppEvent::TicketGranted{.host = std::move(ticket->host),
+                                               .ticket = std::move(ticket->ticket),
+                                               .world_id = std::move(world_id),
+                                               .port = ticket->port}});
 }
 
 }  // namespace dorva

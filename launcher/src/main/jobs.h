@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -44,5 +45,9 @@ void spawn_job(Body body, Args... args) {
 // The lists job: the worlds, the news, then the account, each sent as it arrives. Failures are
 // dropped: the lists keep what they had.
 void refresh_lists_job(std::shared_ptr<ApiClient> api, Sender<AppEvent> events);
+
+// The game ticket for `world_id`: sends `TicketGranted` with the answer's server and ticket and
+// this world id, or `TicketFailed` with the error text.
+void ticket_job(std::string world_id, std::shared_ptr<ApiClient> api, Sender<AppEvent> events);
 
 }  // namespace dorva

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "main/app.h"
+#include "main/platform/folder_chooser.h"
 #include "main/platform/secret_store.h"
 #include "main/platform/url_opener.h"
 #include "main/platform/window.h"
@@ -16,8 +17,8 @@ int launcher_main() {
                               .min_width = 720,
                               .min_height = 480};
   auto result = run_window(options, [] {
-    std::shared_ptr<LauncherApp> app =
-        LauncherApp::create(make_desktop_secret_store(), make_desktop_url_opener());
+    std::shared_ptr<LauncherApp> app = LauncherApp::create(
+        make_desktop_secret_store(), make_desktop_url_opener(), make_desktop_folder_chooser());
     return [app] { app->update(); };
   });
   if (!result) {

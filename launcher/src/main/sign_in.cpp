@@ -48,6 +48,14 @@ void restore_session_job(std::string refresh_token, std::shared_ptr<ApiClient> a
   events.send(AppEvent{AppEvent::SignedIn{std::move(*profile), std::move(refresh_token)}});
 }
 
+void sign_out(LauncherApp& app) {
+  if (app.profile)
+    app.secrets->remove(kSecretServiceName, app.profile->account);
+  app.profile.reset();
+  app.password_input.clear();
+  app.signed_in = false;
+}
+
 void sign_in_at_start(LauncherApp& app) {
   if (auto autologin = env_text("DORVA_LAUNCHER_AUTOLOGIN")) {
     const auto slash = autologin->find('/');
@@ -60,7 +68,7 @@ void sign_in_at_start(LauncherApp& app) {
   }
   if (!app.settings.remember || app.settings.account.empty())
     return;
-  auto token = app.secrets->read(secret_service_name, app.settings.account);
+  auto token = app.secrets->read(kSecretServiceName, app.settings.account);
   if (!token)
     return;
   app.signing_in = true;

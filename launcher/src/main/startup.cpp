@@ -29,7 +29,8 @@ void remove_replaced_executable() {
 }  // namespace
 
 std::unique_ptr<LauncherApp> LauncherApp::create(std::shared_ptr<SecretStore> secrets,
-                                                 std::shared_ptr<UrlOpener> urls) {
+                                                 std::shared_ptr<UrlOpener> urls,
+                                                 std::shared_ptr<FolderChooser> folders) {
   ImGui::GetStyle() = launcher_style(ImGui::GetStyle());
 
   LauncherSettings settings = load_settings();
@@ -43,7 +44,8 @@ std::unique_ptr<LauncherApp> LauncherApp::create(std::shared_ptr<SecretStore> se
                                                     .patch_tx = std::move(patch_tx),
                                                     .install_dir_shared = std::move(install_dir),
                                                     .secrets = std::move(secrets),
-                                                    .urls = std::move(urls)});
+                                                    .urls = std::move(urls),
+                                                    .folders = std::move(folders)});
 
   remove_replaced_executable();
 

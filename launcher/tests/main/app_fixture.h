@@ -43,7 +43,8 @@ class AppFixture {
                                                  .patch_tx = std::move(tx),
                                                  .install_dir_shared = std::move(install_dir),
                                                  .secrets = secrets,
-                                                 .urls = urls});
+                                                 .urls = urls,
+                                                 .folders = folders});
     return *app;
   }
 
@@ -69,6 +70,7 @@ class AppFixture {
   TempDir dir;
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
   std::shared_ptr<RecordingUrlOpener> urls = std::make_shared<RecordingUrlOpener>();
+  std::shared_ptr<ScriptedFolderChooser> folders = std::make_shared<ScriptedFolderChooser>();
   PatchStateHandle patch_state = std::make_shared<SharedPatchState>();
   std::optional<Receiver<PatchCommand>> patch_rx;
   std::unique_ptr<LauncherApp> app;

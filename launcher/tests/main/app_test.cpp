@@ -48,18 +48,22 @@ TEST_F(AppEvents, AppliesEveryWaitingEventInOrderBeforeDrawing) {
   ASSERT_TRUE(app->launcher_update);
   EXPECT_EQ(app->launcher_update->version, "0.6.0");
   EXPECT_EQ(app->launcher_update->sha256, "ab12");
-  EXPECT_EQ(ui.areas_of_color(colors::red).size(), 1u) << "the error line shows in the same frame";
+  EXPECT_TRUE(ui.find("second")) << "the error line shows in the same frame";
 }
 
 TEST_F(AppEvents, SignedInSwitchesScreensInTheSameFrame) {
   frame();
-  EXPECT_FALSE(ui.areas_of_color(colors::gold).empty()) << "the sign-in screen's title";
+  EXPECT_TRUE(ui.find("SIGN IN"));
   app->signing_in = true;
   send(AppEvent::SignedIn{profile_of("ana"), "refresh-1"});
   frame();
   EXPECT_FALSE(app->signing_in);
   EXPECT_TRUE(app->signed_in);
-  EXPECT_TRUE(ui.areas_of_color(colors::gold).empty());
+  EXPECT_FALSE(ui.find("Signing in..."));
+  EXPECT_TRUE(ui.find("News"));
+  // The panels that fit their contents show from the frame after their first.
+  frame();
+  EXPECT_TRUE(ui.find("ana \u2014"));
 }
 
 TEST_F(AppEvents, SignedInRemembersTheSessionSavesTheSettingsAndChecks) {

@@ -1,6 +1,7 @@
 // Recording stand-ins for the desktop's services.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/platform/folder_chooser.h"
 #include "main/platform/secret_store.h"
 #include "main/platform/url_opener.h"
 
@@ -51,6 +53,17 @@ class RecordingUrlOpener final : public UrlOpener {
     return true;
   }
   std::vector<std::string> opened;
+};
+
+// Answers every showing with `answer`: the folder the player picks, or none for a cancel.
+class ScriptedFolderChooser final : public FolderChooser {
+ public:
+  std::optional<std::filesystem::path> choose_folder() override {
+    ++shown;
+    return answer;
+  }
+  std::optional<std::filesystem::path> answer;
+  int shown = 0;
 };
 
 }  // namespace dorva::testing

@@ -100,12 +100,14 @@ class HeadlessUi {
     return true;
   }
 
-  // The pointer moved onto the text and resting there for a frame.
+  // The pointer moved onto the text and resting there: two frames, since a new floating window
+  // such as a tooltip shows from its second frame on.
   bool hover(std::string_view label, const std::function<void()>& draw) {
     const auto found = find(label);
     if (!found)
       return false;
     ImGui::GetIO().MousePos = found->rect.GetCenter();
+    frame(draw);
     frame(draw);
     return true;
   }

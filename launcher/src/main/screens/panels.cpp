@@ -6,7 +6,7 @@
 namespace dorva {
 namespace {
 
-constexpr ImGuiWindowFlags panel_flags =
+constexpr ImGuiWindowFlags kPanelFlags =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
 
@@ -26,7 +26,7 @@ void PanelLayout::begin_edge_panel(const char* id, ImVec2 anchor, ImVec2 pivot, 
   ImGui::SetNextWindowSize({width, 0.0f}, ImGuiCond_Always);
   ImGui::SetNextWindowSizeConstraints({width, min_height}, {width, FLT_MAX});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::Begin(id, nullptr, panel_flags | ImGuiWindowFlags_AlwaysAutoResize);
+  ImGui::Begin(id, nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize);
   ImGui::PopStyleVar();
 }
 
@@ -48,7 +48,7 @@ void PanelLayout::begin_central_panel(const char* id) {
   ImGui::SetNextWindowSize({free_max_.x - free_min_.x, std::max(0.0f, free_max_.y - free_min_.y)},
                            ImGuiCond_Always);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::Begin(id, nullptr, panel_flags);
+  ImGui::Begin(id, nullptr, kPanelFlags);
   ImGui::PopStyleVar();
 }
 

@@ -14,7 +14,7 @@
 namespace dorva {
 namespace {
 
-constexpr float column_width = 320.0f;
+constexpr float kColumnWidth = 320.0f;
 
 bool enter_pressed() {
   return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
@@ -34,20 +34,20 @@ void sign_in_screen(LauncherApp& app) {
   add_space(30);
 
   // The column: 320 points wide, centred under the subtitle, its items centred in it.
-  const float left = panel_left + std::max(0.0f, (panel_width - column_width) / 2);
+  const float left = panel_left + std::max(0.0f, (panel_width - kColumnWidth) / 2);
   const TextStyle field_label{.size = 11, .color = colors::grey};
   ImGui::SetCursorPosX(left);
   ImGui::BeginGroup();
 
-  centered_label("ACCOUNT", left, column_width, field_label);
+  centered_label("ACCOUNT", left, kColumnWidth, field_label);
   ImGui::SetCursorPosX(left);
-  ImGui::SetNextItemWidth(column_width);
+  ImGui::SetNextItemWidth(kColumnWidth);
   ImGui::InputText("##account", &app.account_input);
   add_space(8);
 
-  centered_label("PASSWORD", left, column_width, field_label);
+  centered_label("PASSWORD", left, kColumnWidth, field_label);
   ImGui::SetCursorPosX(left);
-  ImGui::SetNextItemWidth(column_width);
+  ImGui::SetNextItemWidth(kColumnWidth);
   ImGui::InputText("##password", &app.password_input, ImGuiInputTextFlags_Password);
   // A single-line field gives up its focus on Enter: that is the password's submit.
   const bool submitted = ImGui::IsItemDeactivated() && enter_pressed();
@@ -57,30 +57,27 @@ void sign_in_screen(LauncherApp& app) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float box_width =
       ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize(remember_caption).x;
-  center_next_item(left, column_width, box_width);
+  center_next_item(left, kColumnWidth, box_width);
   ImGui::Checkbox(remember_caption, &app.settings.remember);
   add_space(12);
 
   const char* caption = app.signing_in ? "Signing in..." : "SIGN IN";
   ImGui::SetCursorPosX(left);
-  ImGui::PushStyleColor(ImGuiCol_Button, colors::button_gold);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(228, 186, 84, 255));
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(190, 148, 52, 255));
-  ImGui::PushStyleColor(ImGuiCol_Text, colors::strong_text);
-  const bool clicked = ImGui::Button(caption, {column_width, 36});
-  ImGui::PopStyleColor(4);
+  const bool clicked = button(
+      caption,
+      {.text = {.color = colors::strong_text}, .min_size = {kColumnWidth, 36}, .fill = kGoldFill});
 
   if ((clicked || submitted) && !app.signing_in)
     sign_in(app);
 
   if (!app.sign_in_error.empty()) {
     add_space(8);
-    centered_label(app.sign_in_error, left, column_width, {.color = colors::red});
+    centered_label(app.sign_in_error, left, kColumnWidth, {.color = colors::red});
   }
 
   add_space(14);
   const char* link_caption = "Create an account / forgot password";
-  center_next_item(left, column_width, ImGui::CalcTextSize(link_caption).x);
+  center_next_item(left, kColumnWidth, ImGui::CalcTextSize(link_caption).x);
   if (hyperlink(link_caption))
     app.urls->open(api_base() + "/register.html");
 

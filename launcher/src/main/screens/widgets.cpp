@@ -1,12 +1,12 @@
 #include "main/screens/widgets.h"
 
 #include <algorithm>
+#include <string>
 
 #include "main/fonts.h"
 #include "main/style.h"
 
 namespace dorva {
-
 void push_text_style(const TextStyle& style) {
   if (style.size)
     ImGui::PushFont(font_of_size(*style.size));
@@ -30,8 +30,56 @@ void add_space(float height) {
 
 void label(std::string_view text, const TextStyle& style) {
   push_text_style(style);
+  if (style.wrap)
+    ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (style.wrap)
+    ImGui::PopTextWrapPos();
   pop_text_style(style);
+}
+
+ImVec2 label_size(std::string_view text, const TextStyle& style) {
+  if (style.size)
+    ImGui::PushFont(font_of_size(*style.size));
+  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+  if (style.size)
+    ImGui::PopFont();
+  return size;
+}
+
+ImVec2 button_size(std::string_view caption, const ButtonStyle& style) {
+  const ImVec2 text = label_size(caption, style.text);
+  const ImVec2 padding = ImGui::GetStyle().FramePadding;
+  return {std::max(style.min_size.x, text.x + 2 * padding.x),
+          std::max(style.min_size.y, text.y + 2 * padding.y)};
+}
+
+bool button(std::string_view caption, const ButtonStyle& style) {
+  const ImVec2 size = button_size(caption, style);
+  push_text_style(style.text);
+  if (style.fill) {
+    ImGui::PushStyleColor(ImGuiCol_Button, style.fill->idle);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, style.fill->hovered);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, style.fill->held);
+  }
+  // The caption is copied for its terminating zero; a caption never holds "##".
+  const bool clicked = ImGui::Button(std::string(caption).c_str(), size);
+  if (style.fill)
+    ImGui::PopStyleColor(3);
+  pop_text_style(style.text);
+  return clicked;
+}
+
+bool selectable_label(std::string_view text, bool selected) {
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  // The text is drawn here rather than by the toolkit, which would read "##" in it as the start of
+  // an identity.
+  const bool clicked = ImGui::Selectable("##line", selected, 0, ImGui::CalcTextSize(begin, end));
+  if (ImGui::IsItemVisible())
+    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
+  return clicked;
 }
 
 void center_next_item(float left, float width, float item_width) {

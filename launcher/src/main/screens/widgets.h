@@ -1,10 +1,13 @@
-// Small drawing helpers the screens share: styled labels, centring, spaces and links.
+// Small drawing helpers the screens share: styled labels and buttons, selectable lines, centring,
+// spaces and links.
 #pragma once
 
 #include <imgui.h>
 
 #include <optional>
 #include <string_view>
+
+#include "main/style.h"
 
 namespace dorva {
 
@@ -14,6 +17,25 @@ struct TextStyle {
   std::optional<float> size = std::nullopt;
   std::optional<ImU32> color = std::nullopt;
   bool strong = false;
+  bool wrap = false;  // a label wraps at the right end of the window's content
+};
+
+// A button's own fill: at rest, under the pointer, and held down.
+struct ButtonFill {
+  ImU32 idle;
+  ImU32 hovered;
+  ImU32 held;
+};
+
+// The fill of the main action of a screen (SIGN IN, PLAY).
+inline constexpr ButtonFill kGoldFill{colors::button_gold, colors::button_gold_hovered,
+                                      colors::button_gold_held};
+
+// How a button is drawn: its caption's style, a size it is at least, and a fill of its own.
+struct ButtonStyle {
+  TextStyle text = {};
+  ImVec2 min_size = {0, 0};
+  std::optional<ButtonFill> fill = std::nullopt;
 };
 
 // Vertical space of `height` points, on top of the spacing between items.
@@ -21,6 +43,19 @@ void add_space(float height);
 
 // A label of `text`, drawn as is (never as a format string).
 void label(std::string_view text, const TextStyle& style = {});
+
+// The size `label` takes without wrapping.
+ImVec2 label_size(std::string_view text, const TextStyle& style = {});
+
+// A button showing `caption` as is. True when clicked.
+bool button(std::string_view caption, const ButtonStyle& style = {});
+
+// The size `button` takes: the caption and the frame's padding, at least the style's minimum.
+ImVec2 button_size(std::string_view caption, const ButtonStyle& style = {});
+
+// A line of `text` that shows as selected or not, as wide as its text. True when clicked. The text
+// is drawn as is; the line's identity is the ID stack's, so push an ID for each line of a list.
+bool selectable_label(std::string_view text, bool selected);
 
 // A label centred in the current column of `width` points that starts at `left` (window
 // coordinates). A text wider than the column wraps at its width, each line centred.
