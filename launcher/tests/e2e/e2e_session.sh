@@ -9,6 +9,7 @@ unset DORVA_LAUNCHER_AUTOLOGIN DORVA_LAUNCHER_AUTOINSTALL
 
 fail() {
   echo "e2e: $*" >&2
+  [ -f "$work/shot.png" ] && cp "$work/shot.png" "$E2E_SHOTS/e2e-failed.png"
   for log in "$work"/launcher-*.log; do [ -f "$log" ] && { echo "== $log" >&2; cat "$log" >&2; }; done
   exit 1
 }
@@ -53,51 +54,115 @@ wait_for() {
   done
 }
 
-# The screen as a PNG, and its colours as "R G B" lines.
 # The window's part of the screen as a PNG (the window's own visual may carry alpha, which the
-# converters misread, so the root window is captured and cut).
+# converters misread, so the root window is captured and cut). Sets $window_x and $window_y.
 screenshot() {
   geometry=$(xwininfo -name "Dorvantelm Launcher" 2>/dev/null | awk '
     /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { if (w) print x, y, w, h }')
   [ -n "$geometry" ] || return 1
   # shellcheck disable=SC2086
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut $geometry | pnmtopng > "$1" 2>/dev/null
+  set -- "$1" $geometry
+  window_x=$2 window_y=$3
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut "$2" "$3" "$4" "$5" | pnmtopng > "$1" 2>/dev/null
 }
-colors() { pngtopnm "$1" | ppmhist -noheader | awk '{print $1, $2, $3}'; }
-# The sign-in screen is drawn: its gold title is on the screen.
-shows_title() { screenshot "$work/shot.png" && colors "$work/shot.png" | grep -qx '255 215 100'; }
-shows_no_title() { screenshot "$work/shot.png" && ! colors "$work/shot.png" | grep -qx '255 215 100'; }
+shot=$work/shot.png
+# The colours of the last shot, or of a region of it (X Y WIDTH HEIGHT), as "R G B" lines.
+colors() {
+  if [ $# -eq 0 ]; then pngtopnm "$shot"; else pngtopnm "$shot" | pnmcut "$@"; fi \
+    | ppmhist -noheader | awk '{print $1, $2, $3}'
+}
+# has_color "R G B" [X Y WIDTH HEIGHT]
+has_color() { c=$1; shift; colors "$@" | grep -qx "$c"; }
+# The box "LEFT TOP RIGHT BOTTOM" of the pixels of colour "R G B" in a region of the last shot.
+box_of() {
+  c=$1 x0=$2 y0=$3
+  shift
+  pngtopnm "$shot" | pnmcut "$@" | pnmtoplainpnm | awk -v c="$c" -v x0="$x0" -v y0="$y0" '
+    BEGIN { split(c, want, " ") }
+    { for (i = 1; i <= NF; i++) token[++n] = $i }
+    END {
+      w = token[2]
+      for (k = 5; k + 2 <= n; k += 3) {
+        if (token[k] != want[1] || token[k + 1] != want[2] || token[k + 2] != want[3]) continue
+        p = (k - 5) / 3; x = p % w; y = int(p / w)
+        if (!found || x < l) l = x; if (!found || x > r) r = x
+        if (!found || y < t) t = y; if (!found || y > b) b = y
+        found = 1
+      }
+      if (found) print l + x0, t + y0, r + x0, b + y0
+    }'
+}
+# click_box "LEFT TOP RIGHT BOTTOM": a click in the middle of it, through the X server.
+click_box() {
+  # shellcheck disable=SC2086
+  set -- $1
+  xdotool mousemove --sync $((window_x + ($1 + $3) / 2)) $((window_y + ($2 + $4) / 2)) click 1
+  xdotool mousemove --sync "$window_x" "$window_y"  # away, so nothing shows hovered
+}
 has_line() { grep -qF "$2" "$work/launcher-$1.log"; }
+requested() { grep -qF "$1" "$work/backend.log"; }
+
+gold='255 215 100' green='90 220 110' selected='70 60 30' widget='30 34 46'
+bar='230 179 0' play_gold='212 168 66' play_gold_hovered='228 186 84'
+# The sign-in screen: its gold title, and no title bar with an account's access.
+shows_sign_in() { screenshot "$shot" && has_color "$gold" && ! has_color "$green" 0 0 860 44; }
+# The signed-in window: the title bar with the gold title and the green access label, the news
+# titles in gold in the left column, and a world line selected in the right one.
+shows_signed_in() {
+  screenshot "$shot" && has_color "$gold" 0 0 300 44 && has_color "$green" 430 0 430 44 \
+    && has_color "$gold" 0 80 420 300 && has_color "$selected" 430 80 430 300
+}
+# INSTALL: the big button at the left end of the bottom row.
+install_button() { box_of "$widget" 0 400 200 160; }
+shows_install() { screenshot "$shot" && [ -n "$(install_button)" ]; }
+shows_progress() { screenshot "$shot" && has_color "$bar" 0 400 860 160; }
+shows_play() {
+  screenshot "$shot" && { has_color "$play_gold" 0 400 200 160 || has_color "$play_gold_hovered" 0 400 200 160; }
+}
 
 # 1. Nobody signed in yet: the sign-in screen.
 start_launcher first
-wait_for "the sign-in screen" shows_title
-cp "$work/shot.png" "$E2E_SHOTS/e2e-sign-in.png"
+wait_for "the sign-in screen" shows_sign_in
+cp "$shot" "$E2E_SHOTS/e2e-sign-in.png"
 stop_launcher
 
-# 2. Sign-in from the environment and the unattended install.
-start_launcher install DORVA_LAUNCHER_AUTOLOGIN=tester/s3cret/pw DORVA_LAUNCHER_AUTOINSTALL=1
-wait_for "the installed build" has_line install "[smoke] up to date: build 1.2.3"
-wait_for "the signed-in window" shows_no_title
-cp "$work/shot.png" "$E2E_SHOTS/e2e-signed-in.png"
-stop_launcher
-
-expected="[smoke] update available 1.2.3: 3 files, $E2E_BYTES bytes — installing"
-grep -qxF "$expected" "$work/launcher-install.log" || fail "no line \"$expected\""
-[ "$(grep -c '^\[smoke\]' "$work/launcher-install.log")" -eq 2 ] || fail "unexpected smoke lines"
-cmp -s "$work/build/data/world.pak" "$install/data/world.pak" || fail "world.pak differs"
-cmp -s "$work/build/readme.txt" "$install/readme.txt" || fail "readme.txt differs"
-cmp -s "$work/build/dorvantelm" "$install/dorvantelm" || fail "dorvantelm differs"
+# 2. Sign-in from the environment, then the window as a player uses it: INSTALL, the download's
+# progress, PLAY.
+start_launcher window DORVA_LAUNCHER_AUTOLOGIN=tester/s3cret/pw
+wait_for "the signed-in window with news and worlds" shows_signed_in
+wait_for "the INSTALL button" shows_install
+cp "$shot" "$E2E_SHOTS/e2e-signed-in.png"
+left_button=$(install_button)  # PLAY comes in its place
+click_box "$left_button"
+wait_for "the download's progress bar" shows_progress
+cp "$shot" "$E2E_SHOTS/e2e-downloading.png"
+wait_for "PLAY" shows_play
+cp "$shot" "$E2E_SHOTS/e2e-up-to-date.png"
+for file in dorvantelm readme.txt data/world.pak data/part-1.dat data/part-5.dat; do
+  cmp -s "$work/build/$file" "$install/$file" || fail "$file differs"
+done
 [ "$(stat -c %a "$install/dorvantelm")" = 755 ] || fail "dorvantelm is not mode 0755"
 [ "$(cat "$install/version.txt")" = 1.2.3 ] || fail "version.txt does not name the build"
+click_box "$left_button"
+wait_for "the ticket request" requested 'POST /api/game/ticket 200'
+screenshot "$shot" && cp "$shot" "$E2E_SHOTS/e2e-play.png"
+stop_launcher
+[ -z "$(grep '^\[smoke\]' "$work/launcher-window.log")" ] || fail "smoke lines without the smoke mode"
 grep -qF '"account": "tester"' "$settings" || fail "the settings do not name the account"
+grep -qF '"last_world": "eu-1"' "$settings" || fail "the settings do not name the world played"
 token=$(secret-tool lookup service dorvantelm-launcher username tester) \
   || fail "no refresh token in the secret store"
 [ -n "$token" ] || fail "an empty refresh token in the secret store"
 
-# 3. A second start restores the remembered session; the build is up to date.
+# 3. A second start restores the remembered session; the smoke mode installs the file that went
+# missing by itself.
+rm "$install/readme.txt"
+bytes=$(wc -c < "$work/build/readme.txt")
 start_launcher restore DORVA_LAUNCHER_AUTOINSTALL=1
-wait_for "the restored session" has_line restore "[smoke] up to date: build 1.2.3"
+wait_for "the reinstalled build" has_line restore "[smoke] up to date: build 1.2.3"
 stop_launcher
-[ "$(grep -c '^\[smoke\]' "$work/launcher-restore.log")" -eq 1 ] || fail "the restore reinstalled"
+expected="[smoke] update available 1.2.3: 1 files, $bytes bytes — installing"
+grep -qxF "$expected" "$work/launcher-restore.log" || fail "no line \"$expected\""
+[ "$(grep -c '^\[smoke\]' "$work/launcher-restore.log")" -eq 2 ] || fail "unexpected smoke lines"
+cmp -s "$work/build/readme.txt" "$install/readme.txt" || fail "readme.txt was not reinstalled"

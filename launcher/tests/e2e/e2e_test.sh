@@ -16,15 +16,17 @@ trap cleanup EXIT
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 
-# A small build: the game executable, a data file in a folder, a text file.
+# A small build: the game executable, data files in a folder, a text file. Eight files and a
+# delay before each answer: six download at once, and the last two leave the progress bar part
+# filled for a few seconds.
 mkdir -p "$work/build/data"
 printf '#!/bin/sh\necho "Dorvantelm game"\n' > "$work/build/dorvantelm"
 head -c 300000 /dev/urandom > "$work/build/data/world.pak"
+for i in 1 2 3 4 5; do head -c 40000 /dev/urandom > "$work/build/data/part-$i.dat"; done
 printf 'Welcome to Dorvantelm.\n' > "$work/build/readme.txt"
-bytes=$(( $(wc -c < "$work/build/dorvantelm") + 300000 + $(wc -c < "$work/build/readme.txt") ))
 
 "$backend" --build "$work/build" --version 1.2.3 --account tester:s3cret/pw --sample \
-  > "$work/backend.log" 2>&1 &
+  --file-delay 3000 > "$work/backend.log" 2>&1 &
 backend_pid=$!
 for _ in $(seq 1 300); do
   base=$(head -n 1 "$work/backend.log" 2>/dev/null || true)
@@ -34,12 +36,13 @@ for _ in $(seq 1 300); do
 done
 case $base in http://*) ;; *) fail "the test backend printed no base URL" ;; esac
 
-export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots" \
-  E2E_BYTES="$bytes"
+export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots"
 DORVA_TEST_HOME="$work/home" "$with_keyring" \
   xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh "$here/e2e_session.sh" \
   || fail "the session failed"
 
+grep -q 'POST /api/game/ticket 200' "$work/backend.log" \
+  || fail "PLAY did not ask for a ticket: $(cat "$work/backend.log")"
 grep -q 'POST /api/auth/refresh' "$work/backend.log" \
   || fail "the second start did not restore the session: $(cat "$work/backend.log")"
 echo "e2e: passed"

@@ -1,6 +1,7 @@
 // dorvantelm-test-backend: the test backend as a program, for end-to-end tests and demos.
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -26,6 +27,7 @@ Options:
   --account NAME:PASSWORD  an account that can sign in, with game access (repeatable)
   --sample                 serve sample news and worlds
   --raw PATH=FILE          answer GET PATH with the bytes of FILE, e.g. a large build list
+  --file-delay MS          wait MS milliseconds before answering each request for a file
   --port N                 listen on port N instead of a free one
   --help                   show this text
 )";
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   std::string base = "/build";
   std::string files_dir;
   bool sample = false;
+  int file_delay_ms = 0;
   dorva::testing::BackendOptions options;
   std::vector<std::pair<std::string, std::string>> accounts;
   std::vector<std::pair<std::string, std::string>> raw_files;
@@ -90,6 +93,11 @@ int main(int argc, char** argv) {
         usage_error("malformed " + std::string(arg));
       auto& list = arg == "--account" ? accounts : raw_files;
       list.emplace_back(pair.substr(0, split), pair.substr(split + 1));
+    } else if (arg == "--file-delay") {
+      const std::string text = value();
+      file_delay_ms = std::atoi(text.c_str());
+      if (file_delay_ms <= 0)
+        usage_error("bad delay " + text);
     } else if (arg == "--port") {
       const std::string text = value();
       const int port = std::atoi(text.c_str());
@@ -116,6 +124,8 @@ int main(int argc, char** argv) {
       backend.serve_folder("/files", files_dir);
     if (sample)
       add_sample_content(backend, version);
+    if (file_delay_ms > 0)
+      backend.set_file_delay(std::chrono::milliseconds(file_delay_ms));
     for (auto& [name, password] : accounts) {
       backend.add_account(password, dorva::testing::sample_profile(name));
     }

@@ -35,8 +35,20 @@ void Row::place(ImVec2 size) {
 }
 
 void Row::label(std::string_view text, const TextStyle& style) {
-  place(label_size(text, style));
+  const ImVec2 size = label_size(text, style);
+  const float room_left = left_, room_right = right_;
+  place(size);
+  if (!right_to_left_ || room_right - size.x >= room_left) {
+    dorva::label(text, style);
+    return;
+  }
+  // Wider than the room between the two parts: it is cut where the left part ends, so its end
+  // (the most telling part of a path) shows.
+  const ImVec2 window = ImGui::GetWindowPos();
+  ImGui::PushClipRect({window.x + room_left, window.y + start_.y},
+                      {window.x + room_right, window.y + start_.y + height_}, true);
   dorva::label(text, style);
+  ImGui::PopClipRect();
 }
 
 bool Row::button(std::string_view caption, const ButtonStyle& style) {

@@ -27,6 +27,7 @@ class Row {
   Row(const Row&) = delete;
   Row& operator=(const Row&) = delete;
 
+  // A label of the right-to-left part that finds no room is cut where the left part ends.
   void label(std::string_view text, const TextStyle& style = {});
   bool button(std::string_view caption, const ButtonStyle& style = {});
   // The toolkit's progress bar, `width` wide, with `text` on it.
