@@ -2,7 +2,8 @@
 # Measures the launcher under Xvfb against the test backend: the time from start to its first
 # drawn frame, and the CPU it uses over 20 s while signed in and idle.
 #   launcher/bench/idle_launcher.sh [BUILD_DIR]     (default: build)
-# Run by hand; not part of the tests.
+# IDLE_BENCH_WORLDS=1000 IDLE_BENCH_NEWS=100 serve that many generated worlds and posts in place
+# of the sample's (the launcher asks for ten posts). Run by hand; not part of the tests.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -15,7 +16,9 @@ if [ "${IDLE_BENCH_INSIDE:-}" != 1 ]; then
   trap 'kill "$backend_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
   mkdir -p "$work/build"
   printf '#!/bin/sh\n' > "$work/build/dorvantelm"
-  "$backend" --build "$work/build" --version 1.0.0 --account bench:pw --sample > "$work/backend.log" 2>&1 &
+  "$backend" --build "$work/build" --version 1.0.0 --account bench:pw --sample \
+    ${IDLE_BENCH_WORLDS:+--worlds "$IDLE_BENCH_WORLDS"} ${IDLE_BENCH_NEWS:+--news "$IDLE_BENCH_NEWS"} \
+    > "$work/backend.log" 2>&1 &
   backend_pid=$!
   while ! head -n 1 "$work/backend.log" 2>/dev/null | grep -q '^http://'; do sleep 0.05; done
   export IDLE_BENCH_INSIDE=1 IDLE_BENCH_BASE="$(head -n 1 "$work/backend.log")" IDLE_BENCH_WORK="$work"

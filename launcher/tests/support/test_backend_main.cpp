@@ -26,6 +26,8 @@ Options:
   --files DIR              serve the files below DIR below /files (the launcher download)
   --account NAME:PASSWORD  an account that can sign in, with game access (repeatable)
   --sample                 serve sample news and worlds
+  --worlds N               serve N generated worlds (after --sample: in place of its worlds)
+  --news N                 serve N generated news posts (likewise)
   --raw PATH=FILE          answer GET PATH with the bytes of FILE, e.g. a large build list
   --file-delay MS          wait MS milliseconds before answering each request for a file
   --port N                 listen on port N instead of a free one
@@ -52,6 +54,26 @@ void add_sample_content(dorva::testing::TestBackend& backend, const std::string&
   });
 }
 
+std::vector<dorva::WorldInfo> generated_worlds(int count, const std::string& version) {
+  std::vector<dorva::WorldInfo> worlds;
+  for (int i = 0; i < count; ++i) {
+    worlds.push_back({"w-" + std::to_string(i), "World " + std::to_string(1000 + i),
+                      i % 2 ? "EU" : "US", i % 3 ? "Standard" : "Hardcore", i % 17 == 0,
+                      i % 4 ? version : "", 2000, (i * 37) % 2100, i % 5 != 0});
+  }
+  return worlds;
+}
+
+std::vector<dorva::NewsPost> generated_news(int count) {
+  std::vector<dorva::NewsPost> news;
+  for (int i = 0; i < count; ++i) {
+    news.push_back({"Patch notes " + std::to_string(i),
+                    "Faster loading of the world map and fixes to the crafting window.",
+                    1733011200 - i * 86400});
+  }
+  return news;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +83,7 @@ int main(int argc, char** argv) {
   std::string files_dir;
   bool sample = false;
   int file_delay_ms = 0;
+  int world_count = -1, news_count = -1;
   dorva::testing::BackendOptions options;
   std::vector<std::pair<std::string, std::string>> accounts;
   std::vector<std::pair<std::string, std::string>> raw_files;
@@ -93,6 +116,12 @@ int main(int argc, char** argv) {
         usage_error("malformed " + std::string(arg));
       auto& list = arg == "--account" ? accounts : raw_files;
       list.emplace_back(pair.substr(0, split), pair.substr(split + 1));
+    } else if (arg == "--worlds" || arg == "--news") {
+      const std::string text = value();
+      const int count = std::atoi(text.c_str());
+      if (count < 0 || (count == 0 && text != "0"))
+        usage_error("bad count " + text);
+      (arg == "--worlds" ? world_count : news_count) = count;
     } else if (arg == "--file-delay") {
       const std::string text = value();
       file_delay_ms = std::atoi(text.c_str());
@@ -124,6 +153,10 @@ int main(int argc, char** argv) {
       backend.serve_folder("/files", files_dir);
     if (sample)
       add_sample_content(backend, version);
+    if (world_count >= 0)
+      backend.set_worlds(generated_worlds(world_count, version));
+    if (news_count >= 0)
+      backend.set_news(generated_news(news_count));
     if (file_delay_ms > 0)
       backend.set_file_delay(std::chrono::milliseconds(file_delay_ms));
     for (auto& [name, password] : accounts) {
