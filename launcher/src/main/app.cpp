@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "main/environment.h"
+#include "main/game_start.h"
 #include "main/jobs.h"
 #include "main/platform/secret_store.h"
 #include "main/screens/panels.h"
@@ -112,8 +113,10 @@ void LauncherApp::apply(AppEvent event) {
                    worlds = std::move(e.worlds);
                  },
                  [&](AppEvent::NewsLoaded& e) { news = std::move(e.news); },
-                 // The game start comes with the PLAY button; nothing requests a ticket yet.
-                 [&](AppEvent::TicketGranted&) {},
+                 [&](AppEvent::TicketGranted& e) {
+                   notice = start_game(settings.install_dir, e);
+                   launching = false;
+                 },
                  [&](AppEvent::TicketFailed& e) {
                    notice = std::move(e.message);
                    launching = false;
