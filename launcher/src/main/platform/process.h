@@ -13,7 +13,7 @@
 namespace dorva {
 
 struct ProcessOptions {
-  std::filesystem::path program = {};       // a relative path counts from the launcher's folder
+  std::filesystem::path program = {};       // relative: from the launcher's working directory
   std::vector<std::string> arguments = {};  // after the program's own name
   // Set in the child on top of the launcher's environment, replacing a variable of that name.
   std::vector<std::pair<std::string, std::string>> environment = {};
