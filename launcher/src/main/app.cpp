@@ -7,8 +7,10 @@
 #include <type_traits>
 
 #include "main/environment.h"
+#include "main/game_start.h"
 #include "main/jobs.h"
 #include "main/platform/secret_store.h"
+#include "main/screens/launcher_update.h"
 #include "main/screens/panels.h"
 #include "main/screens/sign_in.h"
 
@@ -64,10 +66,12 @@ void LauncherApp::update() {
   // results reach the screen without input.
 
   PanelLayout panels;
-  // The panels of the launcher-update offer, the title bar, the patch controls and the news and
-  // worlds stand in their places; what they show is still to come.
-  if (launcher_update)
-    panels.top("launcher_update", [] {});
+  // The title bar, the patch controls and the news and worlds stand in their places; what they
+  // show is still to come.
+  if (launcher_update) {
+    const std::string version = launcher_update->version;
+    panels.top("launcher_update", [&] { launcher_update_row(*this, version); });
+  }
   if (signed_in) {
     panels.top("title_bar", [] {});
     panels.bottom(
@@ -112,8 +116,10 @@ void LauncherApp::apply(AppEvent event) {
                    worlds = std::move(e.worlds);
                  },
                  [&](AppEvent::NewsLoaded& e) { news = std::move(e.news); },
-                 // The game start comes with the PLAY button; nothing requests a ticket yet.
-                 [&](AppEvent::TicketGranted&) {},
+                 [&](AppEvent::TicketGranted& e) {
+                   notice = start_game(settings.install_dir, e);
+                   launching = false;
+                 },
                  [&](AppEvent::TicketFailed& e) {
                    notice = std::move(e.message);
                    launching = false;
