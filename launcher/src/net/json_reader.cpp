@@ -24,10 +24,6 @@ bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
-bool is_number_byte(int c) {
-  return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-}
-
 int hex_value(int c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -479,7 +475,8 @@ bool JsonReader::scan_short_integer(JsonNumber& out) {
     while (p - digits < 19 && is_digit(*p))
       value = value * 10 + static_cast<unsigned>(*p++ - '0');
   }
-  if (p == digits || is_number_byte(static_cast<unsigned char>(*p)))
+  // A fraction, an exponent, a digit after a leading zero or a twentieth digit: the long way.
+  if (p == digits || is_digit(*p) || *p == '.' || *p == 'e' || *p == 'E')
     return false;
   if (!negative) {
     out = value;
@@ -493,17 +490,77 @@ bool JsonReader::scan_short_integer(JsonNumber& out) {
   return true;
 }
 
-// The number token is the longest run of bytes that can occur in a number; it must match the
-// JSON number grammar as a whole. `out` is null when the number is only skipped.
+namespace {
+
+// Where the number grammar stands after the bytes read so far:
+//   -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
+enum class NumberState : std::uint8_t {
+  kStart,
+  kMinus,
+  kZero,
+  kInteger,
+  kDot,
+  kFraction,
+  kExponentMark,
+  kExponentSign,
+  kExponent,
+  kDone,   // the byte does not belong to the number, which ended before it
+  kFault,  // the byte cannot stand here
+};
+
+bool is_complete(NumberState state) {
+  return state == NumberState::kZero || state == NumberState::kInteger ||
+         state == NumberState::kFraction || state == NumberState::kExponent;
+}
+
+NumberState next_number_state(NumberState state, int c) {
+  using enum NumberState;
+  const bool digit = is_digit(c);
+  switch (state) {
+    case kStart:
+      return c == '-' ? kMinus : c == '0' ? kZero : digit ? kInteger : kFault;
+    case kMinus:
+      return c == '0' ? kZero : digit ? kInteger : kFault;
+    case kZero:
+      // A digit after a leading zero is no second number: it is a malformed one.
+      return digit ? kFault : c == '.' ? kDot : (c == 'e' || c == 'E') ? kExponentMark : kDone;
+    case kInteger:
+      return digit ? kInteger : c == '.' ? kDot : (c == 'e' || c == 'E') ? kExponentMark : kDone;
+    case kDot:
+      return digit ? kFraction : kFault;
+    case kFraction:
+      return digit ? kFraction : (c == 'e' || c == 'E') ? kExponentMark : kDone;
+    case kExponentMark:
+      return (c == '+' || c == '-') ? kExponentSign : digit ? kExponent : kFault;
+    case kExponentSign:
+    case kExponent:
+      return digit ? kExponent : state == kExponent ? kDone : kFault;
+    case kDone:
+    case kFault:
+      break;
+  }
+  return kFault;
+}
+
+}  // namespace
+
+// The number token ends where the number grammar does; the byte after it is left to whatever
+// reads on. `out` is null when the number is only skipped.
 bool JsonReader::scan_number(JsonNumber* out) {
   if (out && end_ - pos_ >= 21 && scan_short_integer(*out))
     return true;
   const std::uint64_t start = base_ + pos_;
+  NumberState state = NumberState::kStart;
   std::size_t i = pos_;
-  while (i < end_ && is_number_byte(static_cast<unsigned char>(buf_[i])))
-    ++i;
+  for (; i < end_; ++i) {
+    const NumberState next = next_number_state(state, static_cast<unsigned char>(buf_[i]));
+    if (next == NumberState::kDone)
+      break;
+    if (next == NumberState::kFault)
+      return fail_at(position_at(base_ + i), "invalid number");
+    state = next;
+  }
   std::string_view text;
-  bool ended_input = false;
   if (i < end_) {
     text = std::string_view(buf_.get() + pos_, i - pos_);
     pos_ = i;
@@ -516,72 +573,45 @@ bool JsonReader::scan_number(JsonNumber* out) {
       if (c == kEnd) {
         if (error_)
           return false;
-        ended_input = true;
+        if (!is_complete(state))
+          return fail("EOF while parsing a value");
         break;
       }
-      if (!is_number_byte(c))
+      const NumberState next = next_number_state(state, c);
+      if (next == NumberState::kDone)
         break;
+      if (next == NumberState::kFault)
+        return fail("invalid number");
+      state = next;
       scratch_.push_back(static_cast<char>(c));
       ++pos_;
     }
     text = scratch_;
   }
-
-  const std::size_t n = text.size();
-  std::size_t k = 0;
-  const auto fail_at_index = [&](std::size_t index) {
-    if (index == n && ended_input)
-      return fail("EOF while parsing a value");
-    return fail_at(position_at(start + index), "invalid number");
-  };
-  const auto digits = [&] {
-    const std::size_t from = k;
-    while (k < n && is_digit(text[k]))
-      ++k;
-    return k - from;
-  };
-
-  const bool negative = k < n && text[k] == '-';
-  if (negative)
-    ++k;
-  const std::size_t int_begin = k;
-  if (k < n && text[k] == '0') {
-    ++k;
-  } else if (k == n || !is_digit(text[k]) || digits() == 0) {
-    return fail_at_index(k);
-  }
-  const std::size_t int_end = k;
-  std::size_t fraction_begin = k;
-  std::size_t fraction_end = k;
-  bool floating = false;
-  if (k < n && text[k] == '.') {
-    ++k;
-    floating = true;
-    fraction_begin = k;
-    if (digits() == 0)
-      return fail_at_index(k);
-    fraction_end = k;
-  }
-  std::int64_t exponent = 0;
-  if (k < n && (text[k] == 'e' || text[k] == 'E')) {
-    ++k;
-    floating = true;
-    bool exponent_negative = false;
-    if (k < n && (text[k] == '+' || text[k] == '-'))
-      exponent_negative = text[k++] == '-';
-    const std::size_t from = k;
-    if (digits() == 0)
-      return fail_at_index(k);
-    for (std::size_t j = from; j < k; ++j) {
-      exponent = std::min<std::int64_t>(exponent * 10 + (text[j] - '0'), 1'000'000'000);
-    }
-    if (exponent_negative)
-      exponent = -exponent;
-  }
-  if (k != n)
-    return fail_at_index(k);
+  if (!is_complete(state))
+    return fail("invalid number");
   if (!out)
     return true;
+  return convert_number(text, start, *out);
+}
+
+// `text` is a whole number token that begins at offset `start` of the input.
+bool JsonReader::convert_number(std::string_view text, std::uint64_t start, JsonNumber& out) {
+  const std::size_t n = text.size();
+  const bool negative = text[0] == '-';
+  const std::size_t int_begin = negative ? 1 : 0;
+  std::size_t int_end = int_begin;
+  while (int_end < n && is_digit(text[int_end]))
+    ++int_end;
+  std::size_t fraction_begin = int_end;
+  std::size_t fraction_end = int_end;
+  if (int_end < n && text[int_end] == '.') {
+    fraction_begin = int_end + 1;
+    fraction_end = fraction_begin;
+    while (fraction_end < n && is_digit(text[fraction_end]))
+      ++fraction_end;
+  }
+  const bool floating = int_end != n;
 
   if (!floating) {
     std::uint64_t magnitude = 0;
@@ -589,12 +619,12 @@ bool JsonReader::scan_number(JsonNumber* out) {
     if (ec == std::errc{}) {
       constexpr std::uint64_t min_magnitude = std::uint64_t{1} << 63;
       if (!negative) {
-        *out = magnitude;
+        out = magnitude;
         return true;
       }
       if (magnitude >= 1 && magnitude <= min_magnitude) {
-        *out = magnitude == min_magnitude ? std::numeric_limits<std::int64_t>::min()
-                                          : -static_cast<std::int64_t>(magnitude);
+        out = magnitude == min_magnitude ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(magnitude);
         return true;
       }
     }
@@ -605,10 +635,21 @@ bool JsonReader::scan_number(JsonNumber* out) {
   if (ec == std::errc::result_out_of_range) {
     // Too large, or so small that it rounds to zero: tell them apart by the decimal exponent
     // of the first significant digit.
+    std::int64_t exponent = 0;
+    const std::size_t mark = fraction_end;
+    if (mark < n) {
+      std::size_t j = mark + 1;
+      const bool exponent_negative = text[j] == '-';
+      if (text[j] == '-' || text[j] == '+')
+        ++j;
+      for (; j < n; ++j)
+        exponent = std::min<std::int64_t>(exponent * 10 + (text[j] - '0'), 1'000'000'000);
+      if (exponent_negative)
+        exponent = -exponent;
+    }
     std::int64_t lead;
-    const std::size_t int_digits = int_end - int_begin;
     if (text[int_begin] != '0') {
-      lead = static_cast<std::int64_t>(int_digits) - 1;
+      lead = static_cast<std::int64_t>(int_end - int_begin) - 1;
     } else {
       std::size_t j = fraction_begin;
       while (j < fraction_end && text[j] == '0')
@@ -621,7 +662,7 @@ bool JsonReader::scan_number(JsonNumber* out) {
   } else if (ec != std::errc{}) {
     return fail_at(position_at(start), "invalid number");
   }
-  *out = value;
+  out = value;
   return true;
 }
 

@@ -112,6 +112,7 @@ class JsonReader {
   bool read_hex4(std::uint32_t& value);
   bool scan_utf8(std::string* out);
   bool scan_number(JsonNumber* out);
+  bool convert_number(std::string_view text, std::uint64_t start, JsonNumber& out);
   bool scan_short_integer(JsonNumber& out);
   bool skip_member_key(int c);
 
