@@ -239,7 +239,12 @@ bool JsonReader::scan_utf8(std::string* out) {
 bool JsonReader::read_string(std::string& out) {
   const std::size_t start = pos_ + 1;
   const std::size_t run = plain_run(start);
-  out.assign(data_ + start, run);
+  if (run > out.capacity()) {
+    // A new string is cheaper to build than a short one is to grow.
+    out = std::string(data_ + start, run);
+  } else {
+    out.assign(data_ + start, run);
+  }
   pos_ = start + run;
   if (pos_ < end_ && data_[pos_] == '"') {
     ++pos_;
