@@ -1,7 +1,5 @@
 #include "common/text.h"
 
-#include <cstdint>
-
 namespace dorva {
 namespace {
 
@@ -31,8 +29,27 @@ bool is_continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// Decodes the character that starts at `text[0]`; `length` gets its byte count.
-char32_t decode_front(std::string_view text, std::size_t& length) {
+}  // namespace
+
+std::optional<Utf8Sequence> utf8_sequence(unsigned char lead) {
+  if (lead < 0x80)
+    return Utf8Sequence{1, 0, 0};
+  if (lead >= 0xC2 && lead <= 0xDF)
+    return Utf8Sequence{2, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    // E0 would start overlong forms below A0; ED would start surrogates from A0 on.
+    return Utf8Sequence{3, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                        static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    // F0 would start overlong forms below 90; F4 would go above U+10FFFF from 90 on.
+    return Utf8Sequence{4, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                        static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+  }
+  return std::nullopt;
+}
+
+char32_t decode_utf8_front(std::string_view text, std::size_t& length) {
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) {
     length = 1;
@@ -45,37 +62,19 @@ char32_t decode_front(std::string_view text, std::size_t& length) {
   return c;
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    char32_t min;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, min = 0x10000;
-    } else {
+    const auto sequence = utf8_sequence(static_cast<unsigned char>(text[i]));
+    if (!sequence || text.size() - i < sequence->length)
       return false;
-    }
-    if (text.size() - i < length)
-      return false;
-    for (std::size_t k = 1; k < length; ++k)
-      if (!is_continuation(static_cast<unsigned char>(text[i + k])))
+    for (std::size_t k = 1; k < sequence->length; ++k) {
+      const auto byte = static_cast<unsigned char>(text[i + k]);
+      if (k == 1 ? byte < sequence->second_min || byte > sequence->second_max
+                 : !is_continuation(byte))
         return false;
-    std::size_t decoded_length;
-    const char32_t c = decode_front(text.substr(i), decoded_length);
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-      return false;
-    i += length;
+    }
+    i += sequence->length;
   }
   return true;
 }
@@ -83,7 +82,7 @@ bool is_valid_utf8(std::string_view text) {
 std::string_view trim_unicode_whitespace(std::string_view text) {
   while (!text.empty()) {
     std::size_t length;
-    if (!is_white_space(decode_front(text, length)))
+    if (!is_white_space(decode_utf8_front(text, length)))
       break;
     text.remove_prefix(length);
   }
@@ -92,10 +91,16 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
     while (start > 0 && is_continuation(static_cast<unsigned char>(text[start])))
       --start;
     std::size_t length;
-    if (!is_white_space(decode_front(text.substr(start), length)))
+    if (!is_white_space(decode_utf8_front(text.substr(start), length)))
       break;
     text.remove_suffix(text.size() - start);
   }
+  return text;
+}
+
+std::string_view without_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/'))
+    text.remove_suffix(1);
   return text;
 }
 

@@ -33,6 +33,8 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
   EXPECT_TRUE(is_valid_utf8(""));
   EXPECT_TRUE(is_valid_utf8("plain"));
   EXPECT_TRUE(is_valid_utf8("\u00E9\u2014\U0001F600"));
+  // The edges of the ranges that the second byte of E0, ED, F0 and F4 must lie in.
+  EXPECT_TRUE(is_valid_utf8("\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"));
   const std::string bad[] = {
       "\x80",              // lone continuation byte
       "\xC3",              // cut off
@@ -45,6 +47,13 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
   };
   for (const auto& b : bad)
     EXPECT_FALSE(is_valid_utf8(b)) << ::testing::PrintToString(b);
+}
+
+TEST(WithoutTrailingSlashes, RemovesEverySlashAtTheEndOnly) {
+  EXPECT_EQ(without_trailing_slashes("https://host/base//"), "https://host/base");
+  EXPECT_EQ(without_trailing_slashes("/files"), "/files");
+  EXPECT_EQ(without_trailing_slashes("///"), "");
+  EXPECT_EQ(without_trailing_slashes(""), "");
 }
 
 }  // namespace
