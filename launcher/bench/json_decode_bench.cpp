@@ -1,7 +1,15 @@
 // Decodes a generated build list of 100,000 entries (about 13 MB) from memory as a Manifest,
-// beside RapidJSON's DOM parse of the same bytes. Run: build/launcher/bench/json_decode_bench
+// beside RapidJSON's DOM parse of the same bytes. Run pinned to one core of a quiet machine:
+//   taskset -c 3 build/launcher/bench/json_decode_bench --benchmark_repetitions=5
+//
+// Both keep the heap they grew: glibc would otherwise hand the memory of each iteration back to
+// the kernel and fault it in again in the next, and whether it does depends on what ran before
+// (RapidJSON alone then takes five times as long as after the decoding). Page faults are not
+// what either benchmark measures.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,10 +45,8 @@ const std::string& build_list() {
 void decode_manifest(benchmark::State& state) {
   const std::string& text = build_list();
   for (auto _ : state) {
-    // Copying the text into the source is not part of decoding it.
-    state.PauseTiming();
-    dorva::StringSource body(text);
-    state.ResumeTiming();
+    // The reader reads the same bytes in memory as RapidJSON does, without a copy of them.
+    dorva::MemorySource body(text);
     auto manifest = dorva::decode_answer<dorva::Manifest>(body);
     if (!manifest || manifest->files.size() != 100'000)
       state.SkipWithError("decoding failed");
@@ -71,4 +77,15 @@ BENCHMARK(rapidjson_dom)->Unit(benchmark::kMillisecond)->ComputeStatistics("min"
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Large blocks from the heap rather than fresh mappings, and no trimming of the heap's top.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+  benchmark::AddCustomContext("heap", "kept between iterations (mmap and trim thresholds fixed)");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the answer decoders. The first byte picks the form and the chunk size
-// of a second decoding, which must give the same result as decoding the rest of the input whole.
-// A decoded untyped value must read back unchanged from its compact text.
+// of a second decoding, which must give the same result as decoding the rest of the input whole;
+// so must a third from a source that copies its bytes, as an answer body does, rather than
+// lending them. A decoded untyped value must read back unchanged from its compact text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,15 +14,33 @@
 
 namespace {
 
+// Copies its bytes into the reader's buffer, as an answer body does, rather than lending them.
+class CopyingSource final : public dorva::ByteSource {
+ public:
+  CopyingSource(const std::string& bytes, std::size_t chunk) : bytes_(bytes, chunk) {}
+  std::expected<std::size_t, dorva::ReadError> read(std::span<char> buffer) override {
+    return bytes_.read(buffer);
+  }
+
+ private:
+  dorva::MemorySource bytes_;
+};
+
+template <class T>
+bool same(const std::expected<T, std::string>& a, const std::expected<T, std::string>& b) {
+  if (a.has_value() != b.has_value())
+    return false;
+  return a ? *a == *b : a.error() == b.error();
+}
+
 template <class T>
 void check(const std::string& text, std::size_t chunk) {
   dorva::StringSource whole(text);
   const auto decoded = dorva::decode_answer<T>(whole);
   dorva::StringSource pieces(text, chunk);
-  const auto in_pieces = dorva::decode_answer<T>(pieces);
-  if (decoded.has_value() != in_pieces.has_value())
-    std::abort();
-  if (decoded ? !(*decoded == *in_pieces) : decoded.error() != in_pieces.error())
+  CopyingSource copies(text, chunk);
+  if (!same(decoded, dorva::decode_answer<T>(pieces)) ||
+      !same(decoded, dorva::decode_answer<T>(copies)))
     std::abort();
   if constexpr (std::is_same_v<T, dorva::JsonValue>) {
     if (!decoded)

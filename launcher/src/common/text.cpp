@@ -1,7 +1,5 @@
 #include "common/text.h"
 
-#include <cstdint>
-
 namespace dorva {
 namespace {
 
@@ -31,8 +29,27 @@ bool is_continuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-// Decodes the character that starts at `text[0]`; `length` gets its byte count.
-char32_t decode_front(std::string_view text, std::size_t& length) {
+}  // namespace
+
+std::optional<Utf8Sequence> utf8_sequence(unsigned char lead) {
+  if (lead < 0x80)
+    return Utf8Sequence{1, 0, 0};
+  if (lead >= 0xC2 && lead <= 0xDF)
+    return Utf8Sequence{2, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    // E0 would start overlong forms below A0; ED would start surrogates from A0 on.
+    return Utf8Sequence{3, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                        static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    // F0 would start overlong forms below 90; F4 would go above U+10FFFF from 90 on.
+    return Utf8Sequence{4, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                        static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+  }
+  return std::nullopt;
+}
+
+char32_t decode_utf8_front(std::string_view text, std::size_t& length) {
   const auto lead = static_cast<unsigned char>(text[0]);
   if (lead < 0x80) {
     length = 1;
@@ -45,52 +62,19 @@ char32_t decode_front(std::string_view text, std::size_t& length) {
   return c;
 }
 
-struct Sequence {
-  std::size_t length;  // at least 1
-  bool valid;
-};
-
-// The character that starts `text`: its byte count when it is well-formed, else the length of the
-// longest start of a well-formed one, which counts as one fault. The ranges of the second byte
-// keep out overlong forms, surrogates and values above U+10FFFF.
-Sequence front_sequence(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80)
-    return {1, true};
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return {1, false};
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k >= text.size())
-      return {k, false};
-    const auto byte = static_cast<unsigned char>(text[k]);
-    if (byte < low || byte > high)
-      return {k, false};
-    low = 0x80, high = 0xBF;
-  }
-  return {length, true};
-}
-
-}  // namespace
-
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Sequence sequence = front_sequence(text.substr(i));
-    if (!sequence.valid)
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto sequence = utf8_sequence(static_cast<unsigned char>(text[i]));
+    if (!sequence || text.size() - i < sequence->length)
       return false;
-    i += sequence.length;
+    for (std::size_t k = 1; k < sequence->length; ++k) {
+      const auto byte = static_cast<unsigned char>(text[i + k]);
+      if (k == 1 ? byte < sequence->second_min || byte > sequence->second_max
+                 : !is_continuation(byte))
+        return false;
+    }
+    i += sequence->length;
   }
   return true;
 }
@@ -98,14 +82,30 @@ bool is_valid_utf8(std::string_view text) {
 std::string replace_invalid_utf8(std::string_view text) {
   std::string result;
   result.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const Sequence sequence = front_sequence(text.substr(i));
-    if (sequence.valid) {
-      result.append(text.substr(i, sequence.length));
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto sequence = utf8_sequence(static_cast<unsigned char>(text[i]));
+    if (!sequence) {
+      result.append("\uFFFD");
+      ++i;
+      continue;
+    }
+    // The bytes that fit the sequence; the longest start of one that breaks off is one fault.
+    std::size_t length = 1;
+    while (length < sequence->length && i + length < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[i + length]);
+      const bool fits = length == 1 ? byte >= sequence->second_min && byte <= sequence->second_max
+                                    : is_continuation(byte);
+      if (!fits)
+        break;
+      ++length;
+    }
+    if (length == sequence->length) {
+      result.append(text.substr(i, length));
     } else {
       result.append("\uFFFD");
     }
-    i += sequence.length;
+    i += length;
   }
   return result;
 }
@@ -113,7 +113,7 @@ std::string replace_invalid_utf8(std::string_view text) {
 std::string_view trim_unicode_whitespace(std::string_view text) {
   while (!text.empty()) {
     std::size_t length;
-    if (!is_white_space(decode_front(text, length)))
+    if (!is_white_space(decode_utf8_front(text, length)))
       break;
     text.remove_prefix(length);
   }
@@ -122,10 +122,16 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
     while (start > 0 && is_continuation(static_cast<unsigned char>(text[start])))
       --start;
     std::size_t length;
-    if (!is_white_space(decode_front(text.substr(start), length)))
+    if (!is_white_space(decode_utf8_front(text.substr(start), length)))
       break;
     text.remove_suffix(text.size() - start);
   }
+  return text;
+}
+
+std::string_view without_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/'))
+    text.remove_suffix(1);
   return text;
 }
 

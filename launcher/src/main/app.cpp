@@ -8,8 +8,10 @@
 
 #include "common/overloaded.h"
 #include "main/environment.h"
+#include "main/game_start.h"
 #include "main/jobs.h"
 #include "main/platform/secret_store.h"
+#include "main/screens/launcher_update.h"
 #include "main/screens/news_and_worlds.h"
 #include "main/screens/panels.h"
 #include "main/screens/patch_controls.h"
@@ -64,8 +66,10 @@ void LauncherApp::update() {
   // results reach the screen without input.
 
   PanelLayout panels;
-  if (launcher_update)
-    panels.top("launcher_update", [] {});
+  if (launcher_update) {
+    const std::string version = launcher_update->version;
+    panels.top("launcher_update", [&] { launcher_update_row(*this, version); });
+  }
   if (signed_in) {
     const PatchState state = patch_state->get();
     panels.top("title_bar", [&] { title_bar(*this); });
@@ -111,8 +115,10 @@ void LauncherApp::apply(AppEvent event) {
                    worlds = std::move(e.worlds);
                  },
                  [&](AppEvent::NewsLoaded& e) { news = std::move(e.news); },
-                 // The game start comes with the PLAY button; nothing requests a ticket yet.
-                 [&](AppEvent::TicketGranted&) {},
+                 [&](AppEvent::TicketGranted& e) {
+                   notice = start_game(settings.install_dir, e);
+                   launching = false;
+                 },
                  [&](AppEvent::TicketFailed& e) {
                    notice = std::move(e.message);
                    launching = false;

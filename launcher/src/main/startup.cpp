@@ -8,6 +8,8 @@
 
 #include "main/app.h"
 #include "main/executable.h"
+#include "main/jobs.h"
+#include "main/launcher_update.h"
 #include "main/settings.h"
 #include "main/sign_in.h"
 #include "main/style.h"
@@ -49,7 +51,8 @@ std::unique_ptr<LauncherApp> LauncherApp::create(std::shared_ptr<SecretStore> se
 
   remove_replaced_executable();
 
-  // The launcher-update check starts here, before any sign-in can reach the patcher.
+  // The launcher-update check runs once per start, beside whatever the sign-in does.
+  spawn_job(launcher_update_check_job, app->api, app->events_tx);
 
   sign_in_at_start(*app);
   return app;

@@ -10,12 +10,6 @@ namespace dorva {
 
 namespace {
 
-std::string_view without_trailing_slashes(std::string_view text) {
-  while (text.ends_with('/'))
-    text.remove_suffix(1);
-  return text;
-}
-
 std::string normalize_base(std::string_view base) {
   if (is_valid_utf8(base))
     base = trim_unicode_whitespace(base);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/text.h"
 #include "net/api_client.h"
 #include "net/http.h"
 
@@ -22,9 +23,7 @@ std::string os_error(int error) {
 }
 
 std::string download_url(ApiClient& client, std::string_view base, std::string_view path) {
-  std::string url = client.url(base);
-  while (!url.empty() && url.back() == '/')
-    url.pop_back();
+  std::string url(without_trailing_slashes(client.url(base)));
   url += '/';
   for (const char c : path)
     url += c == '\\' ? '/' : c;

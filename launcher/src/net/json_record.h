@@ -43,6 +43,7 @@
 
 #include "net/byte_source.h"
 #include "net/json_reader.h"
+#include "net/json_typed_reads.h"
 
 namespace dorva {
 
@@ -186,65 +187,46 @@ void set_default(T& out) {
 
 template <class T>
 std::string struct_text() {
-  return "struct " + std::string(JsonRecord<T>::name);
+  return json_message::expecting_struct(JsonRecord<T>::name);
 }
 
 template <class T>
 bool read_record_object(JsonReader& reader, T& out) {
   static_assert(field_count<T> <= 64);
-  if (!reader.enter())
-    return false;
-  reader.bump();
   std::uint64_t seen = 0;
-  int c = reader.peek();
-  while (c != '}') {
-    if (c == JsonReader::kEnd)
-      return reader.fail("EOF while parsing an object");
-    if (c != '"')
-      return reader.fail("key must be a string");
-    const JsonPosition key_at = reader.position();
-    std::string_view key;
-    if (!reader.read_key(key))
-      return false;
-    const std::size_t index = field_index<T>(key);
-    const bool known = index < field_count<T>;
-    if (known) {
-      const std::uint64_t bit = std::uint64_t{1} << index;
-      if (seen & bit)
-        return reader.fail_at(key_at, "duplicate field `" + std::string(key) + "`");
-      seen |= bit;
-    }
-    if (!reader.read_colon())
-      return false;
-    if (!(known ? read_field_at(reader, out, index) : reader.skip_value()))
-      return false;
-    bool more = false;
-    if (!reader.next_member(more))
-      return false;
-    if (!more)
-      break;
-    c = reader.peek();
-  }
-  const bool complete = each_field<T>([&](auto i) {
-    if (seen & (std::uint64_t{1} << i))
+  std::size_t index = 0;
+  const auto key = [&](std::string_view name, JsonPosition at) {
+    index = field_index<T>(name);
+    if (index == field_count<T>)
       return true;
-    if constexpr (is_required<T, i>) {
-      const std::string_view key = std::get<i>(fields_of<T>()).key;
-      return reader.fail("missing field `" + std::string(key) + "`");
-    } else {
-      set_default<T, i>(out);
-      return true;
-    }
-  });
-  if (!complete)
-    return false;
-  reader.bump();
-  reader.leave();
-  return true;
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if (seen & bit)
+      return reader.fail_at(at, json_message::duplicate_field(name));
+    seen |= bit;
+    return true;
+  };
+  const auto value = [&] {
+    return index < field_count<T> ? read_field_at(reader, out, index) : reader.skip_value();
+  };
+  // At the closing brace: the fields whose keys did not come.
+  const auto close = [&] {
+    return each_field<T>([&](auto i) {
+      if (seen & (std::uint64_t{1} << i))
+        return true;
+      if constexpr (is_required<T, i>) {
+        return reader.fail(json_message::missing_field(std::get<i>(fields_of<T>()).key));
+      } else {
+        set_default<T, i>(out);
+        return true;
+      }
+    });
+  };
+  return reader.read_object(key, value, close);
 }
 
 template <class T>
 bool read_record_array(JsonReader& reader, T& out) {
+  namespace msg = json_message;
   if (!reader.enter())
     return false;
   reader.bump();
@@ -252,7 +234,7 @@ bool read_record_array(JsonReader& reader, T& out) {
   int c = reader.peek();
   bool ended = c == ']';
   if (c == JsonReader::kEnd)
-    return reader.fail("EOF while parsing a list");
+    return reader.fail(msg::kEofList);
   const bool complete = each_field<T>([&](auto i) {
     if (!ended && i > 0) {
       c = reader.peek();
@@ -262,8 +244,7 @@ bool read_record_array(JsonReader& reader, T& out) {
         if (!reader.read_comma(']'))
           return false;
       } else {
-        return reader.fail(c == JsonReader::kEnd ? "EOF while parsing a list"
-                                                 : "expected `,` or `]`");
+        return reader.fail(c == JsonReader::kEnd ? msg::kEofList : msg::kExpectedCommaOrBracket);
       }
     }
     if (!ended) {
@@ -271,10 +252,7 @@ bool read_record_array(JsonReader& reader, T& out) {
       return read_field<T, i>(reader, out);
     }
     if constexpr (is_required<T, i>) {
-      constexpr std::size_t n = field_count<T>;
-      return reader.fail("invalid length " + std::to_string(present) + ", expected " +
-                         struct_text<T>() + " with " + std::to_string(n) +
-                         (n == 1 ? " element" : " elements"));
+      return reader.fail(msg::invalid_length(present, struct_text<T>(), field_count<T>));
     } else {
       set_default<T, i>(out);
       return true;
@@ -288,13 +266,13 @@ bool read_record_array(JsonReader& reader, T& out) {
     if (c == ',') {
       const JsonPosition comma_at = reader.position();
       reader.bump();
-      return reader.fail_at(comma_at,
-                            reader.peek() == ']' ? "trailing comma" : "trailing characters");
+      return reader.fail_at(comma_at, std::string(reader.peek() == ']' ? msg::kTrailingComma
+                                                                       : msg::kTrailingCharacters));
     }
     if (c == JsonReader::kEnd)
-      return reader.fail("EOF while parsing a list");
+      return reader.fail(msg::kEofList);
     if (c != ']')
-      return reader.fail("trailing characters");
+      return reader.fail(msg::kTrailingCharacters);
   }
   reader.bump();
   reader.leave();
@@ -306,7 +284,7 @@ bool read_record_array(JsonReader& reader, T& out) {
 template <class E>
 bool read_value(JsonReader& reader, std::vector<E>& out) {
   if (reader.peek() != '[')
-    return reader.fail_invalid_type("a sequence");
+    return fail_invalid_type(reader, json_message::kExpectSequence);
   out.clear();
   return reader.read_array([&] { return read_value(reader, out.emplace_back()); });
 }
@@ -318,7 +296,7 @@ bool read_value(JsonReader& reader, T& out) {
     return json_detail::read_record_object(reader, out);
   if (c == '[')
     return json_detail::read_record_array(reader, out);
-  return reader.fail_invalid_type(json_detail::struct_text<T>());
+  return fail_invalid_type(reader, json_detail::struct_text<T>());
 }
 
 // Reads one JSON text from `source` to its end as a `T`: a record, a field type or a JsonValue.

@@ -67,13 +67,6 @@ void append_json_string(std::string& out, std::string_view text) {
 
 namespace {
 
-template <class Int>
-void append_integer(std::string& out, Int value) {
-  char text[24];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  out.append(text, end);
-}
-
 void append_compact(std::string& out, const JsonValue& value) {
   struct Writer {
     std::string& out;
@@ -148,40 +141,26 @@ class MemberIndex {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
+// A key repeated in an object keeps its first place and its last value.
 bool read_object(JsonReader& reader, JsonValue::Object& object) {
-  if (!reader.enter())
-    return false;
-  reader.bump();
   MemberIndex members(object);
-  int c = reader.peek();
-  if (c != '}') {
-    for (;;) {
-      if (c == JsonReader::kEnd)
-        return reader.fail("EOF while parsing an object");
-      if (c != '"')
-        return reader.fail("key must be a string");
-      std::string key;
-      if (!reader.read_string(key) || !reader.read_colon())
-        return false;
-      JsonValue value;
-      if (!read_value(reader, value))
-        return false;
-      if (JsonValue* earlier = members.find(key)) {
-        *earlier = std::move(value);
-      } else {
-        members.add(std::move(key), std::move(value));
-      }
-      bool more = false;
-      if (!reader.next_member(more))
-        return false;
-      if (!more)
-        break;
-      c = reader.peek();
+  std::string key;
+  const auto on_key = [&](std::string_view name, JsonPosition) {
+    key.assign(name);
+    return true;
+  };
+  const auto on_value = [&] {
+    JsonValue value;
+    if (!read_value(reader, value))
+      return false;
+    if (JsonValue* earlier = members.find(key)) {
+      *earlier = std::move(value);
+    } else {
+      members.add(std::move(key), std::move(value));
     }
-  }
-  reader.bump();
-  reader.leave();
-  return true;
+    return true;
+  };
+  return reader.read_object(on_key, on_value);
 }
 
 }  // namespace
@@ -196,7 +175,7 @@ bool read_value(JsonReader& reader, JsonValue& out) {
   const int c = reader.peek();
   switch (c) {
     case JsonReader::kEnd:
-      return reader.fail("EOF while parsing a value");
+      return reader.fail(json_message::kEofValue);
     case 'n':
       out.value = nullptr;
       return reader.read_literal("null");
@@ -216,7 +195,7 @@ bool read_value(JsonReader& reader, JsonValue& out) {
       return read_object(reader, out.value.emplace<JsonValue::Object>());
     default: {
       if (c != '-' && (c < '0' || c > '9'))
-        return reader.fail("expected value");
+        return reader.fail(json_message::kExpectedValue);
       JsonNumber number;
       if (!reader.read_number(number))
         return false;

@@ -33,6 +33,8 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
   EXPECT_TRUE(is_valid_utf8(""));
   EXPECT_TRUE(is_valid_utf8("plain"));
   EXPECT_TRUE(is_valid_utf8("\u00E9\u2014\U0001F600"));
+  // The edges of the ranges that the second byte of E0, ED, F0 and F4 must lie in.
+  EXPECT_TRUE(is_valid_utf8("\xE0\xA0\x80\xED\x9F\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"));
   const std::string bad[] = {
       "\x80",              // lone continuation byte
       "\xC3",              // cut off
@@ -69,6 +71,13 @@ TEST(ReplaceInvalidUtf8, PutsOneReplacementCharacterForEachFault) {
     EXPECT_EQ(replaced, c.expected) << ::testing::PrintToString(c.input);
     EXPECT_TRUE(is_valid_utf8(replaced));
   }
+}
+
+TEST(WithoutTrailingSlashes, RemovesEverySlashAtTheEndOnly) {
+  EXPECT_EQ(without_trailing_slashes("https://host/base//"), "https://host/base");
+  EXPECT_EQ(without_trailing_slashes("/files"), "/files");
+  EXPECT_EQ(without_trailing_slashes("///"), "");
+  EXPECT_EQ(without_trailing_slashes(""), "");
 }
 
 }  // namespace

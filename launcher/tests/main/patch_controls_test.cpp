@@ -156,7 +156,6 @@ TEST_F(PatchControls, AFailedRunOffersRetryWithItsMessage) {
 }
 
 TEST_F(PatchControls, TheRightPartReadsFromTheRightEndAndSendsItsCommands) {
-  publish(PatchState::Downloading{.done = 1, .total = 2, .file = "a"});
   const auto repair = ui.find("Repair files");
   const auto recheck = ui.find("Re-check");
   const auto change = ui.find("Change...");
@@ -170,11 +169,28 @@ TEST_F(PatchControls, TheRightPartReadsFromTheRightEndAndSendsItsCommands) {
   EXPECT_EQ(folder->color, colors::grey);
 
   // Queued during a download: each click one command, in order.
+  publish(PatchState::Downloading{.done = 1, .total = 2, .file = "a"});
   ASSERT_TRUE(ui.click("Re-check", frame));
   ASSERT_TRUE(ui.click("Repair files", frame));
   ASSERT_TRUE(ui.click("Re-check", frame));
   EXPECT_EQ(commands(),
             (std::vector{PatchCommand::Check, PatchCommand::Repair, PatchCommand::Check}));
+}
+
+TEST_F(PatchControls, ALongInstallFolderIsCutWhereTheLeftPartEnds) {
+  app->settings.install_dir = "/home/ana/" + std::string(200, 'x') + "/Dorvantelm";
+  publish(PatchState::Downloading{.done = 1, .total = 2, .file = "a"});
+  const auto bar = ui.find("a \u2014 0.0 / 0.0 MB");
+  ASSERT_TRUE(bar);
+  bool any = false;
+  for (const auto& t : ui.texts()) {
+    if (t.size == 11.0f && t.color == colors::grey && t.rect.Min.y > bar->rect.Min.y - 20) {
+      any = true;
+      EXPECT_GE(t.rect.Min.x, bar->rect.Max.x) << t.text;
+      EXPECT_TRUE(t.text.ends_with("x/Dorvantelm")) << t.text;
+    }
+  }
+  EXPECT_TRUE(any) << "the end of the folder shows";
 }
 
 TEST_F(PatchControls, ChangeIsDisabledOnlyWhileDownloading) {

@@ -74,6 +74,8 @@ TEST(ProfileRecord, ASkippedValueMustStillBeWellFormed) {
       {R"({"x":{"a" 2}})", "expected `:` at line 1 column 11"},
       {R"({"x":"\q"})", "invalid escape at line 1 column 8"},
       {R"({"x":01})", "invalid number at line 1 column 7"},
+      {R"({"x":1-2})", "expected `,` or `}` at line 1 column 7"},
+      {R"({"x":[1.0e+2.5]})", "expected `,` or `]` at line 1 column 13"},
       {R"({"x":nan})", "invalid literal at line 1 column 7"},
       {R"({"x":[[[)", "EOF while parsing a list at line 1 column 9"},
       {R"({"x":{"a":)", "EOF while parsing a value at line 1 column 11"},
@@ -160,6 +162,11 @@ TEST(TicketRecord, PortIsAnUnsigned16BitInteger) {
               "Failed to read JSON: " + message + " at line 1 column 33")
         << port;
   }
+  // The port ends where its number does; what follows it is the object's business.
+  EXPECT_EQ(decode_error<Ticket>(with_port("1-2")),
+            "Failed to read JSON: expected `,` or `}` at line 1 column 34");
+  EXPECT_EQ(decode_error<Ticket>(R"(["t","h",1-2,"v"])"),
+            "Failed to read JSON: expected `,` or `]` at line 1 column 11");
 }
 
 TEST(TicketRecord, FaultsOfItsForms) {

@@ -294,6 +294,12 @@ struct TestBackend::State {
   std::uint16_t game_port = 7000;
   std::vector<std::pair<std::string, std::filesystem::path>> folders;
   std::optional<Manifest> manifest;
+  struct Launcher {
+    std::filesystem::path file;
+    std::string version;
+    std::string sha256;
+  };
+  std::optional<Launcher> launcher;
 
   std::map<std::string, Answer> answers;
   std::map<std::string, Redirect> redirects;
@@ -559,10 +565,17 @@ struct TestBackend::State {
         return Answer::of(200, profile_json(account->profile));
       }
       if (path == "/api/client/manifest") {
-        if (!manifest)
+        if (!manifest && !launcher)
           return Answer::of(404, error_json("No build published."));
-        return Answer::of(200, manifest_json(*manifest));
+        Manifest list = manifest.value_or(Manifest{});
+        if (launcher) {
+          list.launcher_version = launcher->version;
+          list.launcher_sha256 = launcher->sha256;
+        }
+        return Answer::of(200, manifest_json(list));
       }
+      if (launcher && path == "/files/DorvantelmLauncher-linux")
+        return Answer::of_file(launcher->file);
       for (const auto& [prefix, folder] : folders) {
         if (auto relative = relative_below(path, prefix)) {
           const std::filesystem::path file = folder / *relative;
@@ -699,6 +712,13 @@ Manifest TestBackend::publish_build(const std::filesystem::path& folder, std::st
   serve_folder(std::move(base), folder);
   set_manifest(manifest);
   return manifest;
+}
+
+void TestBackend::publish_launcher(std::filesystem::path file, std::string version,
+                                   std::optional<std::string> sha256) {
+  std::string digest = sha256 ? std::move(*sha256) : sha256_hex(file);
+  std::lock_guard lock(state_->mutex);
+  state_->launcher = State::Launcher{std::move(file), std::move(version), std::move(digest)};
 }
 
 std::string TestBackend::last_access_token() const {

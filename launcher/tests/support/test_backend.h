@@ -95,6 +95,11 @@ class TestBackend {
   // serve_folder(base, folder) and set_manifest(manifest_for_folder(...)); returns the list.
   Manifest publish_build(const std::filesystem::path& folder, std::string version,
                          std::string base = "/build");
+  // Offers a launcher: serves `file` as "/files/DorvantelmLauncher-linux" and names `version`
+  // and `sha256` (the file's digest when none is given) in the build list, an empty one (no
+  // version, no files) while no build is published.
+  void publish_launcher(std::filesystem::path file, std::string version,
+                        std::optional<std::string> sha256 = std::nullopt);
   // The access token issued last by a sign-in or a refresh; empty before the first.
   std::string last_access_token() const;
 

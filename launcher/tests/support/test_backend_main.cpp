@@ -23,7 +23,10 @@ Options:
   --build DIR              publish the files below DIR as the game build
   --version TEXT           version of that build (default 1.0.0)
   --base PATH              URL path below which the build's files are served (default /build)
-  --files DIR              serve the files below DIR below /files (the launcher download)
+  --files DIR              serve the files below DIR below /files
+  --launcher FILE          serve FILE as /files/DorvantelmLauncher-linux and offer it in the
+                           build list with its SHA-256
+  --launcher-version TEXT  the launcher version the build list names with it (default 9.9.9)
   --account NAME:PASSWORD  an account that can sign in, with game access (repeatable)
   --sample                 serve sample news and worlds
   --worlds N               serve N generated worlds (after --sample: in place of its worlds)
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
   std::string version = "1.0.0";
   std::string base = "/build";
   std::string files_dir;
+  std::string launcher_file;
+  std::string launcher_version = "9.9.9";
   bool sample = false;
   int file_delay_ms = 0;
   int world_count = -1, news_count = -1;
@@ -107,6 +112,10 @@ int main(int argc, char** argv) {
       base = value();
     } else if (arg == "--files") {
       files_dir = value();
+    } else if (arg == "--launcher") {
+      launcher_file = value();
+    } else if (arg == "--launcher-version") {
+      launcher_version = value();
     } else if (arg == "--sample") {
       sample = true;
     } else if (arg == "--account" || arg == "--raw") {
@@ -151,6 +160,8 @@ int main(int argc, char** argv) {
       backend.publish_build(build_dir, version, base);
     if (!files_dir.empty())
       backend.serve_folder("/files", files_dir);
+    if (!launcher_file.empty())
+      backend.publish_launcher(launcher_file, launcher_version);
     if (sample)
       add_sample_content(backend, version);
     if (world_count >= 0)
