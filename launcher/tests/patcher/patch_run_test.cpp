@@ -236,6 +236,34 @@ TEST_F(PatchRunTest, AnUnsafePathRefusesTheWholeBuildList) {
   }
 }
 
+// The server's copy of a file is damaged: neither an Update nor a Repair may cost the player the
+// good copy already installed, and the installed build stays recorded.
+TEST_F(PatchRunTest, AFileThatFailsVerificationReplacesNothing) {
+  publish({{"a.pak", 50000}, {"b.pak", 60000}});
+  ASSERT_TRUE(run(PatchCommand::Install).has_value());
+  const std::string old_b = read_file(install / "b.pak");
+
+  // Build 2 changes both files; the server's b.pak is not the one its build list names.
+  write_file(build / "a.pak", "build 2 of a");
+  write_file(build / "b.pak", "build 2 of b");
+  Manifest next = build_list(
+      "2.0.0", "/build/",
+      {{"a.pak", *sha256_file(build / "a.pak"), 12}, {"b.pak", std::string(64, 'b'), 12}});
+  backend.set_manifest(next);
+
+  EXPECT_EQ(run(PatchCommand::Install), std::unexpected(verification_error("b.pak")));
+  EXPECT_EQ(read_file(install / "a.pak"), "build 2 of a");  // verified files stay
+  EXPECT_EQ(read_file(install / "b.pak"), old_b);
+  EXPECT_EQ(read_file(install / "version.txt"), "1.0.0");
+
+  EXPECT_EQ(run(PatchCommand::Repair), std::unexpected(verification_error("b.pak")));
+  EXPECT_EQ(read_file(install / "b.pak"), old_b);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(install))
+    names.push_back(entry.path().filename());
+  EXPECT_THAT(names, UnorderedElementsAreArray({"a.pak", "b.pak", "version.txt"}));
+}
+
 TEST_F(PatchRunTest, ABackslashPathIsFetchedWithSlashesAndStoredAsWritten) {
   publish({{"data\\a.pak", 1000}});
   ASSERT_TRUE(run(PatchCommand::Install).has_value());
@@ -270,12 +298,15 @@ TEST_F(PatchRunTest, UpperCaseDigestsNeverVerify) {
   EXPECT_THAT(backend.requests_to("/build/f2"), IsEmpty());
   bool named = false;
   for (const auto& f : manifest.files) {
-    if (backend.requests_to("/build/" + f.path).empty())
-      continue;
-    EXPECT_FALSE(std::filesystem::exists(install / f.path)) << f.path << " was not deleted";
+    // What was installed stays: a body that does not verify replaces nothing.
+    EXPECT_EQ(read_file(install / f.path), contents_of(f.path, f.size)) << f.path;
     named = named || result.error() == verification_error(f.path);
   }
   EXPECT_TRUE(named) << result.error();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install),
+                          std::filesystem::directory_iterator()),
+            8)
+      << "a temporary is left behind";
   EXPECT_FALSE(std::filesystem::exists(install / "version.txt"));
 }
 
@@ -357,8 +388,8 @@ TEST_F(PatchRunTest, WorkersTakeFromTheEndAndStopAtTheFirstError) {
   run.queue.back().sha256 = std::string(64, 'f');
   run_download_workers(run, 1, inputs);
   EXPECT_EQ(run.first_error, verification_error("c"));
-  EXPECT_FALSE(std::filesystem::exists(install / "c"));  // deleted, so the next check fetches it
-  EXPECT_EQ(file_requests(), 1u);                        // a and b are never started
+  EXPECT_EQ(read_file(install / "c"), "previous");  // kept; the next check fetches it again
+  EXPECT_EQ(file_requests(), 1u);                   // a and b are never started
   EXPECT_EQ(run.queue.size(), 2u);
 }
 
