@@ -178,6 +178,36 @@ TEST_F(DownloadTest, ABodyWithAnotherDigestReplacesNothing) {
   EXPECT_EQ(progress.done, 4u * 200000u);
 }
 
+// Build-list names hold characters a URL cannot: they go out percent-encoded, as a browser
+// sends them, and arrive under their own names.
+TEST_F(DownloadTest, NamesThatAURLCannotHoldAreFetched) {
+  struct Case {
+    std::string path;
+    std::string target;
+  } const cases[] = {
+      {"Sound Effects/x.ogg", "/files/Sound%20Effects/x.ogg"},
+      {"say \"hi\".txt", "/files/say%20%22hi%22.txt"},
+      {"{brace}.pak", "/files/%7Bbrace%7D.pak"},
+      {"\u00e9t\u00e9.ogg", "/files/%C3%A9t%C3%A9.ogg"},
+      {"100%", "/files/100%"},
+      {"data\\tab\tand <angle> `tick`.bin", "/files/data/tab%09and%20%3Cangle%3E%20%60tick%60.bin"},
+  };
+  for (const auto& c : cases) {
+    std::string served_path = c.path;
+    std::ranges::replace(served_path, '\\', '/');
+    const std::string body = pattern(1000 + c.path.size(), 'm');
+    write_file(served / served_path, body);
+    const auto destination = install / c.path;
+    const auto result = download("/files", c.path, destination);
+    ASSERT_TRUE(result.has_value()) << c.path << ": " << result.error();
+    EXPECT_EQ(read_file(destination), body) << c.path;
+    EXPECT_EQ(backend.requests_to(c.target).size(), 1u) << c.path;
+  }
+  // The quiet download goes the same way.
+  ASSERT_TRUE(download_file_quiet(*client, "/files", "Sound Effects/x.ogg", install / "q.ogg"));
+  EXPECT_EQ(backend.requests_to("/files/Sound%20Effects/x.ogg").size(), 2u);
+}
+
 TEST_F(DownloadTest, PublishesTheSharedCounterAfterEveryChunk) {
   write_file(served / "one", pattern(150000, 'c'));
   write_file(served / "two", pattern(70000, 'd'));
