@@ -236,6 +236,25 @@ TEST_F(PatchRunTest, AnUnsafePathRefusesTheWholeBuildList) {
   }
 }
 
+// "dorvantelm\0.pak" would be hashed, downloaded and renamed as "dorvantelm", the game itself.
+TEST_F(PatchRunTest, APathWithANulByteRefusesTheWholeBuildList) {
+  const Manifest installed = publish({{"dorvantelm", 1000}});
+  ASSERT_TRUE(run(PatchCommand::Install).has_value());
+  Manifest manifest = installed;
+  manifest.files.push_back({std::string("dorvantelm\0.pak", 15), std::string(64, '0'), 5});
+  backend.set_manifest(manifest);
+  backend.reset_counters();
+  for (const auto command : {PatchCommand::Install, PatchCommand::Repair}) {
+    EXPECT_EQ(run(command),
+              std::unexpected(std::string(
+                  "Refusing this update: the build list contains an unsafe file path "
+                  "(dorvantelm\\u0000.pak). Nothing was downloaded. Please report this.")));
+  }
+  EXPECT_EQ(file_requests(), 0u);
+  EXPECT_EQ(read_file(install / "dorvantelm"), contents_of("dorvantelm", 1000));
+  EXPECT_EQ(mode_of(install / "dorvantelm"), 0755u);
+}
+
 // The server's copy of a file is damaged: neither an Update nor a Repair may cost the player the
 // good copy already installed, and the installed build stays recorded.
 TEST_F(PatchRunTest, AFileThatFailsVerificationReplacesNothing) {
