@@ -1,6 +1,7 @@
 #include "net/download.h"
 
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
