@@ -258,29 +258,27 @@ TEST_F(PatchRunTest, APathWithANulByteRefusesTheWholeBuildList) {
 // The server's copy of a file is damaged: neither an Update nor a Repair may cost the player the
 // good copy already installed, and the installed build stays recorded.
 TEST_F(PatchRunTest, AFileThatFailsVerificationReplacesNothing) {
-  publish({{"a.pak", 50000}, {"b.pak", 60000}});
+  const Manifest first = publish({{"a.pak", 50000}, {"b.pak", 60000}});
   ASSERT_TRUE(run(PatchCommand::Install).has_value());
   const std::string old_b = read_file(install / "b.pak");
 
-  // Build 2 changes both files; the server's b.pak is not the one its build list names.
-  write_file(build / "a.pak", "build 2 of a");
-  write_file(build / "b.pak", "build 2 of b");
-  Manifest next = build_list(
-      "2.0.0", "/build/",
-      {{"a.pak", *sha256_file(build / "a.pak"), 12}, {"b.pak", std::string(64, 'b'), 12}});
+  // Build 2 changes b.pak, but the server's copy is not the one its build list names.
+  Manifest next = first;
+  next.version = "2.0.0";
+  next.files[1].sha256 = std::string(64, 'b');
+  write_file(build / "b.pak", "build 2 of b, damaged");
   backend.set_manifest(next);
 
-  EXPECT_EQ(run(PatchCommand::Install), std::unexpected(verification_error("b.pak")));
-  EXPECT_EQ(read_file(install / "a.pak"), "build 2 of a");  // verified files stay
-  EXPECT_EQ(read_file(install / "b.pak"), old_b);
-  EXPECT_EQ(read_file(install / "version.txt"), "1.0.0");
-
-  EXPECT_EQ(run(PatchCommand::Repair), std::unexpected(verification_error("b.pak")));
-  EXPECT_EQ(read_file(install / "b.pak"), old_b);
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(install))
-    names.push_back(entry.path().filename());
-  EXPECT_THAT(names, UnorderedElementsAreArray({"a.pak", "b.pak", "version.txt"}));
+  for (const auto command : {PatchCommand::Install, PatchCommand::Repair}) {
+    EXPECT_EQ(run(command), std::unexpected(verification_error("b.pak")));
+    EXPECT_EQ(read_file(install / "b.pak"), old_b);
+    EXPECT_EQ(read_file(install / "a.pak"), contents_of("a.pak", 50000));
+    EXPECT_EQ(read_file(install / "version.txt"), "1.0.0");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(install))
+      names.push_back(entry.path().filename());
+    EXPECT_THAT(names, UnorderedElementsAreArray({"a.pak", "b.pak", "version.txt"}));
+  }
 }
 
 TEST_F(PatchRunTest, ABackslashPathIsFetchedWithSlashesAndStoredAsWritten) {
@@ -297,7 +295,7 @@ TEST_F(PatchRunTest, ABackslashPathIsFetchedWithSlashesAndStoredAsWritten) {
 TEST_F(PatchRunTest, UpperCaseDigestsNeverVerify) {
   std::vector<std::pair<std::string, std::size_t>> files;
   for (int i = 1; i <= 8; ++i)
-    files.push_back({"f" + std::to_string(i), 20000});
+    files.push_back({std::string("f").append(std::to_string(i)), 20000});
   Manifest manifest = publish(files);
   for (auto& f : manifest.files)
     f.sha256 = upper(f.sha256);
@@ -347,7 +345,8 @@ TEST_F(PatchRunTest, RunsAtMostSixDownloadsAtOnce) {
   for (const std::size_t count : {1u, 3u, 20u}) {
     std::vector<std::pair<std::string, std::size_t>> files;
     for (std::size_t i = 0; i < count; ++i)
-      files.push_back({"n" + std::to_string(count) + "/f" + std::to_string(i), 1000});
+      files.push_back(
+          {std::string("n").append(std::to_string(count)).append("/f") + std::to_string(i), 1000});
     publish(files);
     backend.reset_counters();
     ASSERT_TRUE(run(PatchCommand::Install).has_value());
