@@ -2,12 +2,19 @@
 # The patcher against nginx on loopback, in one run:
 #   - Check of 2 GiB in 200 installed files, beside `openssl dgst -sha256` over the same files;
 #   - Install of 2 GiB in 64 files, beside `curl --parallel --parallel-max 6` fetching the same URLs;
-#   - the peak memory of that install above the process before the run.
-# Usage: launcher/bench/patcher.sh [build folder]   (installs nginx when it is missing)
+#   - the peak memory of that install above the process before the run;
+#   - with a second build folder, the same runs of that build's patcher beside them (before/after).
+# Usage: launcher/bench/patcher.sh [build folder] [baseline build folder]
+# (installs nginx when it is missing)
 set -euo pipefail
 build=${1:-build}
 bench=$build/launcher/bench/patcher_bench
 [ -x "$bench" ] || { echo "build $bench first (scripts/build $build)" >&2; exit 1; }
+baseline=
+if [ $# -ge 2 ]; then
+  baseline=$2/launcher/bench/patcher_bench
+  [ -x "$baseline" ] || { echo "build $baseline first" >&2; exit 1; }
+fi
 
 if ! command -v nginx >/dev/null && [ ! -x /usr/sbin/nginx ]; then
   sudo=()
@@ -98,20 +105,23 @@ best() { sort -n | head -1; }
 echo "== check: 200 files, 2 GiB, already installed"
 cp "$dir/manifest-check.json" "$dir/www/manifest.json"
 cat "$dir/www/files/check"/* >/dev/null  # into the page cache
-ours=() theirs=()
+ours=() theirs=() before=()
 for _ in 1 2 3; do
   ours+=("$("$bench" "$base" "$dir/www/files/check" check | seconds)")
   theirs+=("$(elapsed openssl dgst -sha256 "$dir/www/files/check"/*)")
+  [ -z "$baseline" ] || before+=("$("$baseline" "$base" "$dir/www/files/check" check | seconds)")
 done
 check_ours=$(printf '%s\n' "${ours[@]}" | best)
 check_theirs=$(printf '%s\n' "${theirs[@]}" | best)
+check_before=0
+[ -z "$baseline" ] || check_before=$(printf '%s\n' "${before[@]}" | best)
 
 echo "== install: 64 files, 2 GiB"
 cp "$dir/manifest-install.json" "$dir/www/manifest.json"
 cat "$dir/www/files/install"/* >/dev/null
 urls=()
 for f in "$dir/www/files/install"/*.pak; do urls+=("$base/files/install/$(basename "$f")"); done
-ours=() theirs=() peaks=()
+ours=() theirs=() peaks=() before=()
 for _ in 1 2 3; do
   rm -rf "$dir/target" "$dir/curl"
   out=$("$bench" "$base" "$dir/target" install)
@@ -119,17 +129,25 @@ for _ in 1 2 3; do
   peaks+=("$(echo "$out" | awk '{ for (i = 1; i < NF; ++i) if ($i == "RSS") print $(i + 1) }')")
   mkdir -p "$dir/curl"
   theirs+=("$(elapsed curl -s --parallel --parallel-max 6 --output-dir "$dir/curl" --remote-name-all "${urls[@]}")")
+  if [ -n "$baseline" ]; then
+    rm -rf "$dir/target"
+    before+=("$("$baseline" "$base" "$dir/target" install | seconds)")
+  fi
 done
 rm -rf "$dir/target" "$dir/curl"
 install_ours=$(printf '%s\n' "${ours[@]}" | best)
 install_theirs=$(printf '%s\n' "${theirs[@]}" | best)
 install_peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+install_before=0
+[ -z "$baseline" ] || install_before=$(printf '%s\n' "${before[@]}" | best)
 
 awk -v co="$check_ours" -v ct="$check_theirs" -v io="$install_ours" -v it="$install_theirs" \
-  -v peak="$install_peak" 'BEGIN {
+  -v peak="$install_peak" -v cb="$check_before" -v ib="$install_before" 'BEGIN {
   printf "check, patcher:       %.3f s\n", co
   printf "check, openssl dgst:  %.3f s   ratio %.2fx (goal <= 1.1x)\n", ct, co / ct
+  if (cb > 0) printf "check, baseline:      %.3f s   this build / baseline %.2fx\n", cb, co / cb
   printf "install, patcher:     %.3f s\n", io
   printf "install, curl -Z:     %.3f s   ratio %.2fx (goal <= 1.2x)\n", it, io / it
+  if (ib > 0) printf "install, baseline:    %.3f s   this build / baseline %.2fx\n", ib, io / ib
   printf "install peak memory:  %.1f MiB above the process before the run (goal <= 32 MiB)\n", peak / 1024
 }'

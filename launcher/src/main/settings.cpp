@@ -1,12 +1,6 @@
 #include "main/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <optional>
-
+#include "common/file_io.h"
 #include "common/text.h"
 #include "main/environment.h"
 #include "net/byte_source.h"
@@ -36,62 +30,7 @@ fs::path base_folder(const char* primary, std::initializer_list<const char*> bel
 }
 
 // The version is kept as it was released, with its line end.
-constexpr std::string_view launcher_version_text = "0.5.687\n";
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// The file's bytes; none when it cannot be read (missing, no permission, a folder...).
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (got == 0)
-      break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
-}
-
-// Writes `text` to a temporary in `target`'s folder and renames it onto `target`. A reader sees
-// the old file or the new one, never a part of either.
-bool replace_file(const fs::path& target, std::string_view text) {
-  const fs::path temp = fs::path(target).concat(".tmp-" + std::to_string(::getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
-    return false;
-  // A file the player restricted keeps its permissions.
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    ::fchmod(fd, old.st_mode & 07777);
-  }
-  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok)
-    ::unlink(temp.c_str());
-  return ok;
-}
+constexpr std::string_view kLauncherVersionText = "0.5.687\n";
 
 }  // namespace
 }  // namespace dorva
@@ -127,7 +66,7 @@ std::expected<LauncherSettings, std::string> decode_settings(std::string_view js
 }
 
 LauncherSettings load_settings() {
-  auto bytes = read_whole_file(settings_path());
+  const auto bytes = read_whole_file(settings_path());
   if (!bytes)
     return default_settings();
   auto settings = decode_settings(*bytes);
@@ -156,7 +95,7 @@ void save_settings(const LauncherSettings& settings) {
     if (auto target = fs::canonical(path, ignored); !ignored)
       path = target;
   }
-  replace_file(path, settings_json(settings));
+  (void)replace_file(path, settings_json(settings));
 }
 
 std::string api_base() {
@@ -164,7 +103,7 @@ std::string api_base() {
 }
 
 std::string running_launcher_version() {
-  return std::string(trim_unicode_whitespace(launcher_version_text));
+  return std::string(trim_unicode_whitespace(kLauncherVersionText));
 }
 
 }  // namespace dorva

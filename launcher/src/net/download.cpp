@@ -1,17 +1,20 @@
 #include "net/download.h"
 
-#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <utility>
 
+#include "common/file_io.h"
 #include "common/text.h"
 #include "net/api_client.h"
 #include "net/http.h"
+#include "net/sha256.h"
 
 namespace dorva {
 namespace {
@@ -28,19 +31,6 @@ std::string download_url(ApiClient& client, std::string_view base, std::string_v
   for (const char c : path)
     url += c == '\\' ? '/' : c;
   return url;
-}
-
-std::expected<void, std::string> write_all(int fd, std::span<const char> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return std::unexpected(os_error(errno));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
 }
 
 // Holds a run's temporary name for as long as the download uses it.
@@ -63,76 +53,72 @@ class TemporaryClaim {
   std::filesystem::path path_;
 };
 
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  int fd() const { return fd_; }
-  // Closes now, reporting what the kernel says about the data written.
-  std::expected<void, std::string> close() {
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && errno != EINTR)
-      return std::unexpected(os_error(errno));
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
-// The steps both downloads share; `on_chunk` sees the length of every chunk written.
+// The steps both downloads share; `on_chunk` sees the length of every chunk written. With an
+// `expected` digest the body is hashed as it is written and replaces the destination only when
+// the digests match.
 template <class OnChunk>
-std::expected<void, std::string> fetch_to_file(ApiClient& client, std::string_view base,
-                                               std::string_view path,
-                                               const std::filesystem::path& destination,
-                                               TempFileRegistry* temporaries, OnChunk on_chunk) {
+std::expected<void, DownloadError> fetch_to_file(ApiClient& client, std::string_view base,
+                                                 std::string_view path,
+                                                 const std::filesystem::path& destination,
+                                                 std::optional<std::string_view> expected,
+                                                 TempFileRegistry* temporaries, OnChunk on_chunk) {
+  const auto failed = [](std::string text) {
+    return std::unexpected(DownloadError{.failed_verification = false, .text = std::move(text)});
+  };
+
   HttpRequest request;
   request.url = download_url(client, base, path);
   auto answer = client.agent().send(request);
   if (!answer)
-    return std::unexpected(describe_http_error(answer.error()));
+    return failed(describe_http_error(answer.error()));
 
   // A failure here shows up as the open's own error just below.
   std::error_code ignored;
   std::filesystem::create_directories(destination.parent_path(), ignored);
 
   const TemporaryClaim temporary(temporaries, destination);
-  OpenFile file(::open(temporary.path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.fd() < 0)
-    return std::unexpected(os_error(errno));
+  auto file = create_for_writing(temporary.path());
+  if (!file)
+    return failed(std::move(file.error()));
 
+  Sha256 hasher;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
   for (;;) {
     const auto read = answer->body->read(std::span<char>(buffer.get(), kChunk));
     if (!read)
-      return std::unexpected(read.error().description);
+      return failed(read.error().description);
     if (*read == 0)
       break;
-    if (auto written = write_all(file.fd(), std::span<const char>(buffer.get(), *read)); !written)
-      return written;
+    const std::string_view chunk(buffer.get(), *read);
+    if (auto written = write_all(file->get(), chunk); !written)
+      return failed(std::move(written.error()));
+    if (expected)
+      hasher.update(chunk);
     on_chunk(*read);
   }
 
-  if (auto closed = file.close(); !closed)
-    return closed;
+  if (auto closed = file->close(); !closed)
+    return failed(std::move(closed.error()));
+  // A body the build list does not vouch for never replaces what is installed.
+  if (expected && hasher.hex_digest() != *expected) {
+    ::unlink(temporary.path().c_str());
+    return std::unexpected(DownloadError{.failed_verification = true, .text = {}});
+  }
+  // Not flushed to disk first: the next check hashes every file, so one cut short by a crash is
+  // found and fetched again, and an install does not wait for the disk once per file.
   if (::rename(temporary.path().c_str(), destination.c_str()) != 0)
-    return std::unexpected(os_error(errno));
+    return failed(os_error(errno));
   return {};
 }
 
 }  // namespace
 
-std::expected<void, std::string> download_file(ApiClient& client, std::string_view base,
-                                               std::string_view path,
-                                               const std::filesystem::path& destination,
-                                               DownloadProgress& progress) {
-  return fetch_to_file(client, base, path, destination, &progress.temporaries,
+std::expected<void, DownloadError> download_file(ApiClient& client, std::string_view base,
+                                                 std::string_view path,
+                                                 const std::filesystem::path& destination,
+                                                 std::string_view sha256,
+                                                 DownloadProgress& progress) {
+  return fetch_to_file(client, base, path, destination, sha256, &progress.temporaries,
                        [&](std::size_t length) {
                          const std::uint64_t done =
                              progress.done.fetch_add(length, std::memory_order_relaxed) + length;
@@ -143,7 +129,11 @@ std::expected<void, std::string> download_file(ApiClient& client, std::string_vi
 std::expected<void, std::string> download_file_quiet(ApiClient& client, std::string_view base,
                                                      std::string_view path,
                                                      const std::filesystem::path& destination) {
-  return fetch_to_file(client, base, path, destination, nullptr, [](std::size_t) {});
+  auto result =
+      fetch_to_file(client, base, path, destination, std::nullopt, nullptr, [](std::size_t) {});
+  if (!result)
+    return std::unexpected(std::move(result.error().text));
+  return {};
 }
 
 }  // namespace dorva

@@ -25,16 +25,27 @@ struct DownloadProgress {
   TempFileRegistry& temporaries;
 };
 
-// GET {client.url(base) without trailing "/"}/{path with "\" as "/"}, anonymously, into
-// `destination`. The body goes to a temporary in the destination's folder, which is renamed onto
-// the destination once the whole body is written; the destination is never touched otherwise.
-// Errors are the request's error text or the file system's or stream's own description.
-std::expected<void, std::string> download_file(ApiClient& client, std::string_view base,
-                                               std::string_view path,
-                                               const std::filesystem::path& destination,
-                                               DownloadProgress& progress);
+// Why `download_file` left its destination as it was.
+struct DownloadError {
+  // The whole body arrived, but its SHA-256 is not the one expected; its temporary is deleted.
+  bool failed_verification = false;
+  // Otherwise: the request's error text, or the file system's or stream's own description.
+  std::string text;
+};
 
-// The same download without progress, for a single file outside a patch run.
+// GET {client.url(base) without trailing "/"}/{path with "\" as "/"}, anonymously, into
+// `destination`. The body goes to a temporary in the destination's folder and is hashed on its
+// way; only when its SHA-256 is `sha256` (64 lowercase hex digits, compared byte for byte) is the
+// temporary renamed onto the destination. The destination is never touched otherwise. The
+// agent percent-encodes what a URL may not hold, so a path may name any file ("Sound Effects/é").
+std::expected<void, DownloadError> download_file(ApiClient& client, std::string_view base,
+                                                 std::string_view path,
+                                                 const std::filesystem::path& destination,
+                                                 std::string_view sha256,
+                                                 DownloadProgress& progress);
+
+// The same download without progress or digest, for a single file outside a patch run, which the
+// caller checks itself. Errors are the texts of `DownloadError::text`.
 std::expected<void, std::string> download_file_quiet(ApiClient& client, std::string_view base,
                                                      std::string_view path,
                                                      const std::filesystem::path& destination);

@@ -14,6 +14,8 @@
 #include <span>
 #include <string_view>
 
+#include "net/url.h"
+
 namespace dorva {
 
 namespace {
@@ -178,7 +180,7 @@ class Transfer {
   Transfer(std::shared_ptr<HttpAgentCore> core, const HttpRequest& request)
       : core_(std::move(core)),
         method_(request.method),
-        url_(request.url),
+        url_(escape_url(request.url)),
         body_(request.body),
         origin_(origin_of(url_)),
         pair_(core_->take(origin_)) {

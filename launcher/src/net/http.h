@@ -24,6 +24,8 @@ struct HttpAgentCore;
 
 struct HttpRequest {
   std::string method = "GET";  // "GET" or "POST"
+  // Sent as an ordinary URL parser reads it: a space, a quote, a brace or a non-ASCII byte after
+  // the host goes out percent-encoded (`escape_url`).
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // sent for POST

@@ -9,9 +9,15 @@ std::filesystem::path key_of(const std::filesystem::path& path) {
   return path.lexically_normal();
 }
 
-std::filesystem::path with_suffix(const std::filesystem::path& destination, std::string suffix) {
+// "{destination}.part", or "{destination}.{n}.part" for n > 0. Appended piece by piece: GCC 12
+// at -O3 sees a false overlap in `"." + std::to_string(n)` (-Wrestrict).
+std::filesystem::path with_suffix(const std::filesystem::path& destination, unsigned n = 0) {
   std::filesystem::path result = destination;
-  result += suffix;
+  if (n > 0) {
+    result += ".";
+    result += std::to_string(n);
+  }
+  result += ".part";
   return result;
 }
 
@@ -28,7 +34,7 @@ std::filesystem::path lone_temporary_path(const std::filesystem::path& destinati
   std::filesystem::path plain = plain_temporary_path(destination);
   if (key_of(plain) != key_of(destination))
     return plain;
-  return with_suffix(destination, ".part");
+  return with_suffix(destination);
 }
 
 void TempFileRegistry::reserve(const std::filesystem::path& path) {
@@ -46,9 +52,9 @@ std::filesystem::path TempFileRegistry::claim(const std::filesystem::path& desti
   std::lock_guard lock(mutex_);
   std::filesystem::path chosen = plain;
   if (key_of(plain) == own || taken(key_of(plain))) {
-    chosen = with_suffix(destination, ".part");
+    chosen = with_suffix(destination);
     for (unsigned n = 1; taken(key_of(chosen)); ++n)
-      chosen = with_suffix(destination, "." + std::to_string(n) + ".part");
+      chosen = with_suffix(destination, n);
   }
   in_use_.insert(key_of(chosen));
   return chosen;

@@ -32,6 +32,16 @@ void publish_up_to_date(const std::filesystem::path& install_dir, SharedPatchSta
   set_patch_state(state, {PatchState::UpToDate{version}});
 }
 
+// The refusal names the path as the build list writes it; a NUL, which would end the message on
+// the screen, is shown as the list's own escape.
+std::string unsafe_path_error(std::string_view path) {
+  std::string message = "Refusing this update: the build list contains an unsafe file path (";
+  for (const char c : path)
+    message += c == '\0' ? std::string_view("\\u0000") : std::string_view(&c, 1);
+  message += "). Nothing was downloaded. Please report this.";
+  return message;
+}
+
 }  // namespace
 
 bool needs_fetch(const std::filesystem::path& install_dir, bool force, const ManifestFile& entry) {
@@ -62,8 +72,7 @@ std::expected<void, std::string> run_patch(ApiClient& client,
   // Every path is tested before anything touches the disk or the network.
   for (const ManifestFile& entry : manifest->files) {
     if (!is_safe_path(entry.path))
-      return std::unexpected("Refusing this update: the build list contains an unsafe file path (" +
-                             entry.path + "). Nothing was downloaded. Please report this.");
+      return std::unexpected(unsafe_path_error(entry.path));
   }
 
   std::vector<ManifestFile> fetch = files_to_fetch(manifest->files, install_dir, force);

@@ -11,6 +11,9 @@ bool is_safe_path(std::string_view path) {
     return false;
   if (path.find(':') != std::string_view::npos)
     return false;
+  // The file system ends a name at a NUL: "dorvantelm\0.pak" would be written as "dorvantelm".
+  if (path.find('\0') != std::string_view::npos)
+    return false;
 
   bool first = true;
   std::size_t start = 0;

@@ -6,8 +6,8 @@
 namespace dorva {
 
 // True when `path`, read with "\" as "/", is a relative path of plain names only: not empty, no
-// leading "/", no ":", and no "." or ".." component (empty and inner "." components are skipped, as
-// a relative POSIX path is split, but a leading "." is refused).
+// leading "/", no ":", no NUL byte, and no "." or ".." component (empty and inner "." components
+// are skipped, as a relative POSIX path is split, but a leading "." is refused).
 bool is_safe_path(std::string_view path);
 
 }  // namespace dorva

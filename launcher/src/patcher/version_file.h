@@ -12,7 +12,8 @@ namespace dorva {
 // not UTF-8, or holds only white space.
 std::optional<std::string> installed_version(const std::filesystem::path& install_dir);
 
-// Writes `version` exactly, with nothing added, replacing the file's contents. Errors are ignored.
+// Writes `version` exactly, with nothing added, through a temporary renamed onto the file: a
+// reader finds the old record or the new one, never an empty or cut one. Errors are ignored.
 void write_installed_version(const std::filesystem::path& install_dir, std::string_view version);
 
 }  // namespace dorva

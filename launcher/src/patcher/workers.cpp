@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "net/download.h"
-#include "patcher/digest.h"
 
 namespace dorva {
 namespace {
@@ -49,14 +48,14 @@ std::optional<std::string> install_entry(PatchRun& run, const RunInputs& inputs,
           },
       .temporaries = run.temporaries,
   };
-  if (auto result = download_file(inputs.client, inputs.base, entry.path, destination, progress);
-      !result)
-    return std::move(result.error());
-
-  if (sha256_file(destination).value_or("") != entry.sha256) {
-    std::error_code ignored;
-    std::filesystem::remove(destination, ignored);
-    return "Downloaded file failed verification: " + entry.path + " - try Repair.";
+  // The body is checked before it replaces anything: a server's bad copy never costs the player
+  // the good file already installed.
+  auto result =
+      download_file(inputs.client, inputs.base, entry.path, destination, entry.sha256, progress);
+  if (!result) {
+    if (result.error().failed_verification)
+      return "Downloaded file failed verification: " + entry.path + " - try Repair.";
+    return std::move(result.error().text);
   }
 
   if (entry.path == kGameExecutable)

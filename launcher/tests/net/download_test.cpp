@@ -3,16 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/api_client.h"
+#include "net/sha256.h"
 #include "support/temp_dir.h"
 #include "support/test_backend.h"
 
@@ -25,6 +28,12 @@ using ::testing::StartsWith;
 using testing::TempDir;
 using testing::TestBackend;
 using testing::write_file;
+
+std::string sha256_of(std::string_view bytes) {
+  Sha256 hasher;
+  hasher.update(bytes);
+  return hasher.hex_digest().value();
+}
 
 std::string pattern(std::size_t size, char seed) {
   std::string bytes(size, '\0');
@@ -57,10 +66,20 @@ class DownloadTest : public ::testing::Test {
     client = ApiClient::create(backend.base_url());
   }
 
+  // Downloads `path` expecting the digest of the file served for it, unless told another.
   std::expected<void, std::string> download(std::string_view base, std::string_view path,
-                                            const std::filesystem::path& destination) {
+                                            const std::filesystem::path& destination,
+                                            std::optional<std::string> sha256 = std::nullopt) {
+    std::string served_path(path);
+    std::ranges::replace(served_path, '\\', '/');
+    if (!sha256)
+      sha256 = sha256_of(read_file(served / served_path));
     auto handle = progress.handle();
-    return download_file(*client, base, path, destination, handle);
+    auto result = download_file(*client, base, path, destination, *sha256, handle);
+    if (!result)
+      return std::unexpected(result.error().failed_verification ? "failed verification"
+                                                                : std::move(result.error().text));
+    return {};
   }
 
   TestBackend backend;
@@ -98,7 +117,7 @@ TEST_F(DownloadTest, DownloadsAreAnonymousEvenWhenSignedIn) {
 
 TEST_F(DownloadTest, AnEmptyBaseFetchesBelowTheRoot) {
   backend.set_answer("/top.bin", testing::Answer::of(200, "top"));
-  ASSERT_TRUE(download("", "top.bin", install / "top.bin").has_value());
+  ASSERT_TRUE(download("", "top.bin", install / "top.bin", sha256_of("top")).has_value());
   EXPECT_EQ(read_file(install / "top.bin"), "top");
 }
 
@@ -117,6 +136,76 @@ TEST_F(DownloadTest, ReplacesAnExistingFileOnlyOnceTheBodyIsWhole) {
   backend.clear_faults();
   ASSERT_TRUE(download("/files", "big.pak", install / "big.pak").has_value());
   EXPECT_EQ(read_file(install / "big.pak"), pattern(300000, 'b'));
+}
+
+// A body whose digest is not the one the build list gives never replaces the installed file:
+// a Repair against a server with a bad copy keeps the player's good one.
+TEST_F(DownloadTest, ABodyWithAnotherDigestReplacesNothing) {
+  const std::string good = pattern(200000, 'k');
+  write_file(served / "data/a.pak", pattern(200000, 'l'));  // the server's copy is damaged
+  write_file(install / "data/a.pak", good);
+  struct Case {
+    const char* name;
+    std::string sha256;
+  } const cases[] = {
+      {"another file's digest", sha256_of(good)},
+      {"the right digest in upper case",
+       [] {
+         std::string upper = sha256_of(pattern(200000, 'l'));
+         std::ranges::transform(upper, upper.begin(),
+                                [](unsigned char c) { return std::toupper(c); });
+         return upper;
+       }()},
+      {"a digest cut short", sha256_of(pattern(200000, 'l')).substr(0, 63)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(download("/files", "data/a.pak", install / "data/a.pak", c.sha256),
+              std::unexpected(std::string("failed verification")))
+        << c.name;
+    EXPECT_EQ(read_file(install / "data/a.pak"), good) << c.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install / "data"),
+                            std::filesystem::directory_iterator()),
+              1)
+        << c.name << ": the temporary is left behind";
+  }
+
+  // A file that was not installed yet stays missing.
+  EXPECT_EQ(download("/files", "data/a.pak", install / "new/a.pak", sha256_of(good)),
+            std::unexpected(std::string("failed verification")));
+  EXPECT_FALSE(std::filesystem::exists(install / "new/a.pak"));
+  EXPECT_FALSE(std::filesystem::exists(install / "new/a.part"));
+  // The body was counted as it arrived, like any other.
+  EXPECT_EQ(progress.done, 4u * 200000u);
+}
+
+// Build-list names hold characters a URL cannot: they go out percent-encoded, as a browser
+// sends them, and arrive under their own names.
+TEST_F(DownloadTest, NamesThatAURLCannotHoldAreFetched) {
+  struct Case {
+    std::string path;
+    std::string target;
+  } const cases[] = {
+      {"Sound Effects/x.ogg", "/files/Sound%20Effects/x.ogg"},
+      {"say \"hi\".txt", "/files/say%20%22hi%22.txt"},
+      {"{brace}.pak", "/files/%7Bbrace%7D.pak"},
+      {"\u00e9t\u00e9.ogg", "/files/%C3%A9t%C3%A9.ogg"},
+      {"100%", "/files/100%"},
+      {"data\\tab\tand <angle> `tick`.bin", "/files/data/tab%09and%20%3Cangle%3E%20%60tick%60.bin"},
+  };
+  for (const auto& c : cases) {
+    std::string served_path = c.path;
+    std::ranges::replace(served_path, '\\', '/');
+    const std::string body = pattern(1000 + c.path.size(), 'm');
+    write_file(served / served_path, body);
+    const auto destination = install / c.path;
+    const auto result = download("/files", c.path, destination);
+    ASSERT_TRUE(result.has_value()) << c.path << ": " << result.error();
+    EXPECT_EQ(read_file(destination), body) << c.path;
+    EXPECT_EQ(backend.requests_to(c.target).size(), 1u) << c.path;
+  }
+  // The quiet download goes the same way.
+  ASSERT_TRUE(download_file_quiet(*client, "/files", "Sound Effects/x.ogg", install / "q.ogg"));
+  EXPECT_EQ(backend.requests_to("/files/Sound%20Effects/x.ogg").size(), 2u);
 }
 
 TEST_F(DownloadTest, PublishesTheSharedCounterAfterEveryChunk) {
@@ -159,9 +248,11 @@ TEST_F(DownloadTest, AFailedRequestGivesItsErrorTextAndTouchesNothing) {
   // Nothing listens on port 1 of the loopback.
   auto unreachable = ApiClient::create("http://127.0.0.1:1");
   auto handle = progress.handle();
-  const auto result = download_file(*unreachable, "/files", "x", install / "x", handle);
+  const auto result =
+      download_file(*unreachable, "/files", "x", install / "x", sha256_of(""), handle);
   ASSERT_FALSE(result.has_value());
-  EXPECT_THAT(result.error(), StartsWith("Cannot reach the server ("));
+  EXPECT_FALSE(result.error().failed_verification);
+  EXPECT_THAT(result.error().text, StartsWith("Cannot reach the server ("));
 }
 
 TEST_F(DownloadTest, AFileSystemErrorIsTheSystemsOwnDescription) {

@@ -130,7 +130,7 @@ TEST(JsonValue, NumbersAreSortedIntoUnsignedSignedAndDouble) {
       {"1E-2", {0.01}},
       {"-2.5e+1", {-25.0}},
       {"1e-400", {0.0}},
-      {"1" + std::string(400, '0') + "e-390", {1e10}},
+      {std::string("1").append(400, '0') + "e-390", {1e10}},
   };
   for (const auto& c : cases) {
     const auto decoded = decode_both_ways<JsonValue>(c.input);
@@ -279,14 +279,14 @@ TEST(JsonChunks, PositionsCountOnAcrossBuffers) {
   text += "\n  x]";
   EXPECT_EQ(decode_error<JsonValue>(text),
             "Failed to read JSON: expected value at line 2 column 3");
-  text = "[" + std::string(100000, ' ') + "?]";
+  text = std::string("[").append(100000, ' ') + "?]";
   EXPECT_EQ(decode_error<JsonValue>(text),
             "Failed to read JSON: expected value at line 1 column 100002");
 }
 
 TEST(JsonHostileInput, EndsInAMessage) {
   // A number with 10,000 digits.
-  EXPECT_EQ(decode_error<JsonValue>("1" + std::string(10000, '0')),
+  EXPECT_EQ(decode_error<JsonValue>(std::string("1").append(10000, '0')),
             "Failed to read JSON: number out of range at line 1 column 1");
   EXPECT_TRUE(decode_both_ways<JsonValue>("0." + std::string(10000, '0') + "1"));
   // Deep nesting that is decoded, not skipped, stops at the limit instead of the stack.

@@ -236,6 +236,51 @@ TEST_F(PatchRunTest, AnUnsafePathRefusesTheWholeBuildList) {
   }
 }
 
+// "dorvantelm\0.pak" would be hashed, downloaded and renamed as "dorvantelm", the game itself.
+TEST_F(PatchRunTest, APathWithANulByteRefusesTheWholeBuildList) {
+  const Manifest installed = publish({{"dorvantelm", 1000}});
+  ASSERT_TRUE(run(PatchCommand::Install).has_value());
+  Manifest manifest = installed;
+  manifest.files.push_back({std::string("dorvantelm\0.pak", 15), std::string(64, '0'), 5});
+  backend.set_manifest(manifest);
+  backend.reset_counters();
+  for (const auto command : {PatchCommand::Install, PatchCommand::Repair}) {
+    EXPECT_EQ(run(command),
+              std::unexpected(std::string(
+                  "Refusing this update: the build list contains an unsafe file path "
+                  "(dorvantelm\\u0000.pak). Nothing was downloaded. Please report this.")));
+  }
+  EXPECT_EQ(file_requests(), 0u);
+  EXPECT_EQ(read_file(install / "dorvantelm"), contents_of("dorvantelm", 1000));
+  EXPECT_EQ(mode_of(install / "dorvantelm"), 0755u);
+}
+
+// The server's copy of a file is damaged: neither an Update nor a Repair may cost the player the
+// good copy already installed, and the installed build stays recorded.
+TEST_F(PatchRunTest, AFileThatFailsVerificationReplacesNothing) {
+  const Manifest first = publish({{"a.pak", 50000}, {"b.pak", 60000}});
+  ASSERT_TRUE(run(PatchCommand::Install).has_value());
+  const std::string old_b = read_file(install / "b.pak");
+
+  // Build 2 changes b.pak, but the server's copy is not the one its build list names.
+  Manifest next = first;
+  next.version = "2.0.0";
+  next.files[1].sha256 = std::string(64, 'b');
+  write_file(build / "b.pak", "build 2 of b, damaged");
+  backend.set_manifest(next);
+
+  for (const auto command : {PatchCommand::Install, PatchCommand::Repair}) {
+    EXPECT_EQ(run(command), std::unexpected(verification_error("b.pak")));
+    EXPECT_EQ(read_file(install / "b.pak"), old_b);
+    EXPECT_EQ(read_file(install / "a.pak"), contents_of("a.pak", 50000));
+    EXPECT_EQ(read_file(install / "version.txt"), "1.0.0");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(install))
+      names.push_back(entry.path().filename());
+    EXPECT_THAT(names, UnorderedElementsAreArray({"a.pak", "b.pak", "version.txt"}));
+  }
+}
+
 TEST_F(PatchRunTest, ABackslashPathIsFetchedWithSlashesAndStoredAsWritten) {
   publish({{"data\\a.pak", 1000}});
   ASSERT_TRUE(run(PatchCommand::Install).has_value());
@@ -250,7 +295,7 @@ TEST_F(PatchRunTest, ABackslashPathIsFetchedWithSlashesAndStoredAsWritten) {
 TEST_F(PatchRunTest, UpperCaseDigestsNeverVerify) {
   std::vector<std::pair<std::string, std::size_t>> files;
   for (int i = 1; i <= 8; ++i)
-    files.push_back({"f" + std::to_string(i), 20000});
+    files.push_back({std::string("f").append(std::to_string(i)), 20000});
   Manifest manifest = publish(files);
   for (auto& f : manifest.files)
     f.sha256 = upper(f.sha256);
@@ -270,12 +315,15 @@ TEST_F(PatchRunTest, UpperCaseDigestsNeverVerify) {
   EXPECT_THAT(backend.requests_to("/build/f2"), IsEmpty());
   bool named = false;
   for (const auto& f : manifest.files) {
-    if (backend.requests_to("/build/" + f.path).empty())
-      continue;
-    EXPECT_FALSE(std::filesystem::exists(install / f.path)) << f.path << " was not deleted";
+    // What was installed stays: a body that does not verify replaces nothing.
+    EXPECT_EQ(read_file(install / f.path), contents_of(f.path, f.size)) << f.path;
     named = named || result.error() == verification_error(f.path);
   }
   EXPECT_TRUE(named) << result.error();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install),
+                          std::filesystem::directory_iterator()),
+            8)
+      << "a temporary is left behind";
   EXPECT_FALSE(std::filesystem::exists(install / "version.txt"));
 }
 
@@ -297,7 +345,8 @@ TEST_F(PatchRunTest, RunsAtMostSixDownloadsAtOnce) {
   for (const std::size_t count : {1u, 3u, 20u}) {
     std::vector<std::pair<std::string, std::size_t>> files;
     for (std::size_t i = 0; i < count; ++i)
-      files.push_back({"n" + std::to_string(count) + "/f" + std::to_string(i), 1000});
+      files.push_back(
+          {std::string("n").append(std::to_string(count)).append("/f") + std::to_string(i), 1000});
     publish(files);
     backend.reset_counters();
     ASSERT_TRUE(run(PatchCommand::Install).has_value());
@@ -357,8 +406,8 @@ TEST_F(PatchRunTest, WorkersTakeFromTheEndAndStopAtTheFirstError) {
   run.queue.back().sha256 = std::string(64, 'f');
   run_download_workers(run, 1, inputs);
   EXPECT_EQ(run.first_error, verification_error("c"));
-  EXPECT_FALSE(std::filesystem::exists(install / "c"));  // deleted, so the next check fetches it
-  EXPECT_EQ(file_requests(), 1u);                        // a and b are never started
+  EXPECT_EQ(read_file(install / "c"), "previous");  // kept; the next check fetches it again
+  EXPECT_EQ(file_requests(), 1u);                   // a and b are never started
   EXPECT_EQ(run.queue.size(), 2u);
 }
 

@@ -20,5 +20,12 @@ TEST(IsSafePath, RefusesPathsThatLeaveOrNameTheFolder) {
     EXPECT_FALSE(is_safe_path(path)) << path;
 }
 
+// The file system would end the name at the NUL and write "dorvantelm", the game itself.
+TEST(IsSafePath, RefusesANulByteAnywhere) {
+  using namespace std::string_literals;
+  for (const std::string& path : {"dorvantelm\0.pak"s, "\0"s, "data/a.pak\0"s, "a\0/b"s})
+    EXPECT_FALSE(is_safe_path(path)) << path.size() << " bytes";
+}
+
 }  // namespace
 }  // namespace dorva

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace dorva {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -46,6 +48,26 @@ TEST(WriteInstalledVersion, WritesTheTextExactlyAndReplacesTheOld) {
   write_installed_version(dir.path(), "  2.0 ");
   EXPECT_EQ(read_file(dir / "version.txt"), "  2.0 ");
   EXPECT_EQ(installed_version(dir.path()), "2.0");
+}
+
+// A crash or a full disk in the middle of the write must not leave an installed game without
+// its record: the old text stays until the new one is whole.
+TEST(WriteInstalledVersion, AFailedWriteKeepsTheOldRecord) {
+  TempDir dir;
+  write_file(dir / "version.txt", "1.0.0");
+  {
+    const FileSizeLimit full_disk(3);
+    write_installed_version(dir.path(), "2.0.0");
+  }
+  EXPECT_EQ(installed_version(dir.path()), "1.0.0");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "no temporary left behind";
+
+  // Replaced, not rewritten in place: a second name of the old file still shows the old text.
+  std::filesystem::create_hard_link(dir / "version.txt", dir / "earlier");
+  write_installed_version(dir.path(), "2.0.0");
+  EXPECT_EQ(read_file(dir / "version.txt"), "2.0.0");
+  EXPECT_EQ(read_file(dir / "earlier"), "1.0.0");
 }
 
 TEST(WriteInstalledVersion, CreatesTheFileWithTheUsualModeAndIgnoresErrors) {
