@@ -11,6 +11,8 @@
 #include <string>
 
 #include "main/fonts.h"
+#include "main/platform/frame_input.h"
+#include "main/platform/keyboard_navigation.h"
 
 namespace dorva {
 namespace {
@@ -123,6 +125,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the toolkit's state is kept between runs
   io.LogFilename = nullptr;
+  enable_keyboard_navigation(io);
 
   if (!ImGui_ImplSDL2_InitForOpenGL(shell.window, shell.gl)) {
     return std::unexpected("cannot start the toolkit's window backend");
@@ -138,26 +141,15 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
 
   const FrameUpdate frame = create();
 
-  const Uint32 window_id = SDL_GetWindowID(shell.window);
+  FrameInput input(SDL_GetWindowID(shell.window));
   std::string shown;  // the drawing on the screen, see `drawing_of`
-  for (bool running = true; running;) {
-    // Sleep until input arrives or the interval ends, then take everything that is waiting.
-    SDL_Event event;
-    bool have_event = SDL_WaitEventTimeout(&event, frame_interval_ms) != 0;
-    while (have_event) {
-      ImGui_ImplSDL2_ProcessEvent(&event);
-      if (event.type == SDL_QUIT)
-        running = false;
-      if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id) {
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-          running = false;
-        // The window system may have lost what was shown.
-        shown.clear();
-      }
-      have_event = SDL_PollEvent(&event) != 0;
-    }
-    if (!running)
+  for (;;) {
+    // Sleep until input arrives or the interval ends; events held back for this frame need no wait.
+    const FrameInput::Handed handed = input.hand_over(input.holds_events() ? 0 : frame_interval_ms);
+    if (handed.quit)
       break;
+    if (handed.window_changed)
+      shown.clear();  // the window system may have lost what was shown
 
     // Moved to an output with another scale: rasterise the text again.
     if (const float now = display_scale(shell.window); now != scale) {
@@ -169,7 +161,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    input.apply_to(io);
+    new_frame_with_keyboard_navigation();
     frame();
     ImGui::Render();
 
