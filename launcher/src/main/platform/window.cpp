@@ -20,6 +20,10 @@ namespace {
 // The longest the loop sleeps without drawing: results of jobs show within this time.
 constexpr Uint32 frame_interval_ms = 250;
 
+// How often one frame is laid out again for glyphs its texts lacked before it is drawn anyway.
+// Finding a new character takes two passes; text shown by the new glyphs may need more.
+constexpr int kMaxLayouts = 6;
+
 std::string sdl_error(std::string_view what) {
   return std::string(what) + ": " + SDL_GetError();
 }
@@ -137,15 +141,26 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
   shell.imgui_gl = true;
 
   float scale = display_scale(shell.window);
-  load_fonts(*io.Fonts, scale);
+  TextFonts fonts(*io.Fonts, scale);
+  // The renderer keeps the atlas as a texture; the pixels need not stay in memory as well.
+  const auto upload_fonts = [&] {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    io.Fonts->ClearTexData();
+  };
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  io.Fonts->ClearTexData();
 
   const FrameUpdate frame = create();
 
   FrameInput input(SDL_GetWindowID(shell.window));
   std::string shown;  // the drawing on the screen, see `drawing_of`
+  int layouts = 0;    // of the frame being made
   for (;;) {
-    // Sleep until input arrives or the interval ends; events held back for this frame need no wait.
-    const FrameInput::Handed handed = input.hand_over(input.holds_events() ? 0 : frame_interval_ms);
+    // Sleep until input arrives or the interval ends. Events held back for this frame, or a frame
+    // laid out again, need no wait.
+    const bool at_once = input.holds_events() || layouts > 0;
+    const FrameInput::Handed handed = input.hand_over(at_once ? 0 : frame_interval_ms);
     if (handed.quit)
       break;
     if (handed.window_changed)
@@ -154,9 +169,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
     // Moved to an output with another scale: rasterise the text again.
     if (const float now = display_scale(shell.window); now != scale) {
       scale = now;
-      load_fonts(*io.Fonts, scale);
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
+      fonts.set_scale(scale);
+      upload_fonts();
     }
 
     ImGui_ImplOpenGL3_NewFrame();
@@ -165,6 +179,18 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
     new_frame_with_keyboard_navigation();
     frame();
     ImGui::Render();
+
+    // Texts with characters the atlas lacked: load them and make the frame again before drawing.
+    if (layouts < kMaxLayouts) {
+      const FontChange change = fonts.load_missing(*ImGui::GetDrawData());
+      if (change == FontChange::kAtlas)
+        upload_fonts();
+      if (change != FontChange::kNone) {
+        ++layouts;
+        continue;
+      }
+    }
+    layouts = 0;
 
     // Most idle frames draw exactly what is already shown: skip the rendering then, which is
     // most of an idle launcher's work (all of it with software OpenGL).
