@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include <imgui_freetype.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -19,10 +20,14 @@ namespace {
 constexpr std::array text_sizes{body_text_size,    11.0f, 12.0f, 12.5f,
                                 heading_text_size, 20.0f, 40.0f};
 
-// Latin-1, the em dash, the ellipsis the toolkit uses for clipped text, and the replacement
-// character shown for what no font has.
-constexpr ImWchar starting_ranges[] = {0x0020, 0x00FF, 0x2014, 0x2014, 0x2026,
-                                       0x2026, 0xFFFD, 0xFFFD, 0};
+// What `load_fonts` holds: Latin-1, the em dash, the ellipsis the toolkit uses for clipped text,
+// and the replacement character shown for what no font has.
+constexpr ImWchar latin1_ranges[] = {0x0020, 0x00FF, 0x2014, 0x2014, 0x2026,
+                                     0x2026, 0xFFFD, 0xFFFD, 0};
+
+// What `TextFonts` starts with: fewer glyphs make start-up and every later build of the atlas
+// quicker. The launcher's own texts are ASCII.
+constexpr ImWchar starting_ranges[] = {0x0020, 0x007E, 0x2026, 0x2026, 0xFFFD, 0xFFFD, 0};
 
 // The marks in place of characters not loaded yet draw with texture coordinates no glyph has:
 // u = -1 - the character (or -1 - 0x10000 - its block), v = -1 - the font's index in the atlas.
@@ -31,12 +36,17 @@ constexpr float kBlockMarks = 0x10000;
 ImFont* add_font(ImFontAtlas& atlas, std::span<const unsigned char> bytes, int index, float pixels,
                  const ImWchar* ranges, bool merge) {
   ImFontConfig config;
-  config.FontDataOwnedByAtlas = false;  // the bytes live in the program image or a mapped file
+  // The atlas copies font data it does not own. These bytes live in the program image or a mapped
+  // file: let it think it owns them while it adds the font, so that nothing is copied, and then
+  // that it does not, so that nothing is freed. It never writes to them.
+  config.FontDataOwnedByAtlas = true;
   config.MergeMode = merge;
   config.FontNo = index;
-  // The atlas never writes to the font data; it only takes a non-const pointer.
-  return atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
-                                    static_cast<int>(bytes.size()), pixels, &config, ranges);
+  ImFont* font =
+      atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                 static_cast<int>(bytes.size()), pixels, &config, ranges);
+  atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+  return font;
 }
 
 // Whether DejaVu Sans has a glyph for `c`.
@@ -83,7 +93,7 @@ void load_fonts(ImFontAtlas& atlas, float scale) {
   atlas.Clear();
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   for (float size : text_sizes) {
-    ImFont* font = add_font(atlas, dejavu_sans_ttf(), 0, size * scale, starting_ranges, false);
+    ImFont* font = add_font(atlas, dejavu_sans_ttf(), 0, size * scale, latin1_ranges, false);
     // Layout stays in points; the renderer maps points to pixels with the display's scale.
     font->Scale = 1.0f / scale;
   }
@@ -105,12 +115,12 @@ TextFonts::TextFonts(ImFontAtlas& atlas, float scale)
   for (Font& font : fonts_) {
     // Control characters draw nothing, and surrogates never reach a text.
     for (char32_t c = 0; c < 0x20; ++c)
-      font.loaded.set(c);
+      font.load(c);
     for (char32_t c = 0xD800; c <= 0xDFFF; ++c)
-      font.loaded.set(c);
+      font.load(c);
     for (const ImWchar* r = starting_ranges; r[0]; r += 2) {
       for (char32_t c = r[0]; c <= r[1]; ++c)
-        font.loaded.set(c);
+        font.load(c);
     }
   }
   build();
@@ -166,19 +176,28 @@ void TextFonts::mark_missing(std::size_t index) {
 
   for (std::size_t block = 0; block < font.looked_into.size(); ++block) {
     const std::size_t first = block * kBlock;
-    std::optional<ImWchar> block_mark;
+    if (font.loaded_in_block[block] == kBlock)
+      continue;
+    if (!font.looked_into[block]) {
+      // One mark for the whole block, in place of each character not loaded.
+      const auto mark = add_mark(-1.0f - kBlockMarks - static_cast<float>(block));
+      if (!mark)
+        continue;
+      ImWchar* lookup = atlas_font.IndexLookup.Data + first;
+      if (font.loaded_in_block[block] == 0) {
+        std::fill(lookup, lookup + kBlock, *mark);
+        continue;
+      }
+      for (std::size_t c = first; c < first + kBlock; ++c) {
+        if (!font.loaded[c])
+          lookup[c - first] = *mark;
+      }
+      continue;
+    }
     for (std::size_t c = first; c < first + kBlock; ++c) {
       if (font.loaded[c])
         continue;
-      std::optional<ImWchar> mark;
-      if (font.looked_into[block]) {
-        mark = add_mark(-1.0f - static_cast<float>(c));
-      } else {
-        if (!block_mark)
-          block_mark = add_mark(-1.0f - kBlockMarks - static_cast<float>(block));
-        mark = block_mark;
-      }
-      if (mark)
+      if (const auto mark = add_mark(-1.0f - static_cast<float>(c)))
         atlas_font.IndexLookup[static_cast<int>(c)] = *mark;
     }
   }
@@ -206,7 +225,7 @@ FontChange TextFonts::load_missing(const ImDrawData& drawing) {
           looked = true;
         }
       } else if (code < kCodepoints && !font.loaded[code]) {
-        font.loaded.set(code);
+        font.load(code);
         if (!builtin_has(static_cast<char32_t>(code)))
           SystemFonts::instance().font_for(static_cast<char32_t>(code));
         load = true;

@@ -1,5 +1,5 @@
 // The launcher's text: DejaVu Sans, built in, at every size the screens use (one atlas font per
-// size). An atlas starts with Latin-1, the em dash, the ellipsis and U+FFFD; `TextFonts` adds the
+// size). `TextFonts` starts each size with printable ASCII, the ellipsis and U+FFFD, and adds the
 // characters of other texts when a drawn text first needs them, from DejaVu Sans or, for what it
 // lacks, from a system font (system_fonts.h). A character no font has is drawn as U+FFFD.
 #pragma once
@@ -8,6 +8,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <vector>
 
 namespace dorva {
@@ -16,10 +17,10 @@ namespace dorva {
 inline constexpr float body_text_size = 14.0f;
 inline constexpr float heading_text_size = 18.0f;
 
-// Replaces the atlas's fonts with DejaVu Sans at each of the launcher's sizes, holding the starting
-// characters only, rasterised at `scale` pixels per point so text stays sharp on a scaled display.
-// The body size comes first and is therefore the default font. The atlas must be (re)built
-// afterwards. Other characters show as U+FFFD: use `TextFonts` to load them as they are needed.
+// Replaces the atlas's fonts with DejaVu Sans at each of the launcher's sizes, holding Latin-1, the
+// em dash, the ellipsis and U+FFFD, rasterised at `scale` pixels per point so text stays sharp on a
+// scaled display. The body size comes first and is therefore the default font. The atlas must be
+// (re)built afterwards. Other characters show as U+FFFD: `TextFonts` loads them as they are needed.
 void load_fonts(ImFontAtlas& atlas, float scale);
 
 // The font of the current context's atlas for `size` points: the loaded size nearest to it.
@@ -55,10 +56,18 @@ class TextFonts {
   static constexpr std::size_t kBlock = 256;           // characters looked for together at first
 
   struct Font {
-    std::bitset<kCodepoints> loaded;                // in the glyph ranges (with a glyph or not)
+    std::bitset<kCodepoints> loaded;  // in the glyph ranges (with a glyph or not)
+    std::array<std::uint16_t, kCodepoints / kBlock> loaded_in_block{};
     std::bitset<kCodepoints / kBlock> looked_into;  // blocks whose characters are marked one by one
     std::vector<ImWchar> ranges;                    // the atlas reads them while it builds
     int built_glyphs = 0;                           // glyphs of the last build, before the marks
+
+    void load(std::size_t c) {
+      if (!loaded[c]) {
+        loaded.set(c);
+        ++loaded_in_block[c / kBlock];
+      }
+    }
   };
 
   void build();
