@@ -3,6 +3,7 @@
 # drawn frame, the CPU it uses over 20 s while signed in and idle, and its memory then (the peak
 # resident size since start, and the resident size at the end).
 #   launcher/bench/idle_launcher.sh [BUILD_DIR]     (default: build)
+# IDLE_BENCH_CORE=N pins the launcher to core N.
 # Run by hand; not part of the tests.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,7 +30,8 @@ work=$IDLE_BENCH_WORK
 now_ms() { date +%s%3N; }
 start=$(now_ms)
 LIBGL_ALWAYS_SOFTWARE=1 DORVA_API_BASE=$IDLE_BENCH_BASE DORVA_LAUNCHER_AUTOLOGIN=bench/pw \
-  DORVA_LAUNCHER_AUTOINSTALL=1 "$launcher" > "$work/launcher.log" 2>&1 &
+  DORVA_LAUNCHER_AUTOINSTALL=1 ${IDLE_BENCH_CORE:+taskset -c "$IDLE_BENCH_CORE"} "$launcher" \
+  > "$work/launcher.log" 2>&1 &
 pid=$!
 # The first frame: the panel colour is on the screen.
 shows_frame() {
