@@ -3,6 +3,10 @@
 #include "main/platform/keyboard_navigation.h"
 
 #include <gtest/gtest.h>
+#include <imgui_stdlib.h>
+
+#include <string>
+#include <vector>
 
 #include "main/app_fixture.h"
 #include "main/screens/sign_in.h"
@@ -128,6 +132,47 @@ TEST_F(KeyboardSignIn, NeitherSpaceNorEnterStartsASecondSignIn) {
   tap(SDL_SCANCODE_RETURN);
   EXPECT_EQ(app->sign_in_error, "kept");
   EXPECT_FALSE(app->events_rx.try_recv());
+}
+
+TEST(Keyboard, TabStepsOverDisabledControls) {
+  SdlFrames ui;
+  std::string field;
+  bool first_enabled = false;
+  std::vector<std::string> pressed;
+  const auto draw = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 300});
+    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::InputText("##field", &field);
+    for (const char* caption : {"first", "second", "third"}) {
+      const bool disabled = caption != std::string("second") && !first_enabled;
+      ImGui::BeginDisabled(disabled);
+      if (ImGui::Button(caption))
+        pressed.push_back(caption);
+      ImGui::EndDisabled();
+    }
+    ImGui::End();
+  };
+  const auto tap = [&](SDL_Scancode key, Uint16 mod = KMOD_NONE) {
+    ui.tap(key, mod);
+    ui.frames_until_idle(draw);
+  };
+  ui.frames_until_idle(draw);
+  tap(SDL_SCANCODE_TAB);  // the field
+  tap(SDL_SCANCODE_TAB);  // over "first" to "second"
+  tap(SDL_SCANCODE_SPACE);
+  tap(SDL_SCANCODE_TAB);  // over "third", round to the field
+  ui.text("x");
+  ui.frames_until_idle(draw);
+  tap(SDL_SCANCODE_TAB, KMOD_LSHIFT);  // back over "third" to "second"
+  tap(SDL_SCANCODE_RETURN);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"second", "second"}));
+  EXPECT_EQ(field, "x");
+
+  first_enabled = true;
+  tap(SDL_SCANCODE_TAB, KMOD_LSHIFT);
+  tap(SDL_SCANCODE_SPACE);
+  EXPECT_EQ(pressed.back(), "first");
 }
 
 }  // namespace

@@ -93,17 +93,18 @@ class SdlFrames {
     input_->hand_over(0);
     ImGui_ImplSDL2_NewFrame();
     input_->apply_to(ImGui::GetIO());
-    new_frame_with_keyboard_navigation();
+    focus_moving_ = new_frame_with_keyboard_navigation();
     draw();
     ImGui::Render();
   }
-  // Frames until no event is held back any more (at most `limit`); returns how many ran.
+  // Frames until no event is held back and keyboard focus has stopped moving (at most `limit`);
+  // returns how many ran.
   int frames_until_idle(const std::function<void()>& draw, int limit = 20) {
     int count = 0;
     do {
       frame(draw);
       ++count;
-    } while (input_->holds_events() && count < limit);
+    } while ((input_->holds_events() || focus_moving_) && count < limit);
     return count;
   }
 
@@ -112,6 +113,7 @@ class SdlFrames {
   SDL_Window* window_ = nullptr;
   ImGuiContext* context_ = nullptr;
   std::optional<FrameInput> input_;
+  bool focus_moving_ = false;
 };
 
 }  // namespace dorva::testing

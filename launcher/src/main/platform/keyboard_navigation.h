@@ -11,7 +11,9 @@ namespace dorva {
 void enable_keyboard_navigation(ImGuiIO& io);
 
 // ImGui::NewFrame for a context with keyboard navigation: call it in its place. Dear ImGui 1.86
-// by itself tabs only between text fields and activates a control with Space alone.
-void new_frame_with_keyboard_navigation();
+// by itself tabs only between text fields and activates a control with Space alone. A Tab step
+// passes over disabled controls, one frame each: true when the focus is still moving and the next
+// frame should follow at once.
+bool new_frame_with_keyboard_navigation();
 
 }  // namespace dorva

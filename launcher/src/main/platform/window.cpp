@@ -156,10 +156,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
   FrameInput input(SDL_GetWindowID(shell.window));
   std::string shown;  // the drawing on the screen, see `drawing_of`
   int layouts = 0;    // of the frame being made
+  bool focus_moving = false;
   for (;;) {
-    // Sleep until input arrives or the interval ends. Events held back for this frame, or a frame
-    // laid out again, need no wait.
-    const bool at_once = input.holds_events() || layouts > 0;
+    // Sleep until input arrives or the interval ends. Events held back for this frame, a frame
+    // laid out again or keyboard focus still moving need no wait.
+    const bool at_once = input.holds_events() || layouts > 0 || focus_moving;
     const FrameInput::Handed handed = input.hand_over(at_once ? 0 : frame_interval_ms);
     if (handed.quit)
       break;
@@ -176,7 +177,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     input.apply_to(io);
-    new_frame_with_keyboard_navigation();
+    focus_moving = new_frame_with_keyboard_navigation();
     frame();
     ImGui::Render();
 
