@@ -1,9 +1,11 @@
 #!/bin/sh
 # Measures the launcher under Xvfb against the test backend: the time from start to its first
-# drawn frame, and the CPU it uses over 20 s while signed in and idle.
+# drawn frame, the CPU it uses over 20 s while signed in and idle, and its memory then (the peak
+# resident size since start, and the resident size at the end).
 #   launcher/bench/idle_launcher.sh [BUILD_DIR]     (default: build)
 # IDLE_BENCH_WORLDS=1000 IDLE_BENCH_NEWS=100 serve that many generated worlds and posts in place
-# of the sample's (the launcher asks for ten posts). Run by hand; not part of the tests.
+# of the sample's (the launcher asks for ten posts). IDLE_BENCH_CORE=N pins the launcher to core N.
+# Run by hand; not part of the tests.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -31,7 +33,8 @@ work=$IDLE_BENCH_WORK
 now_ms() { date +%s%3N; }
 start=$(now_ms)
 LIBGL_ALWAYS_SOFTWARE=1 DORVA_API_BASE=$IDLE_BENCH_BASE DORVA_LAUNCHER_AUTOLOGIN=bench/pw \
-  DORVA_LAUNCHER_AUTOINSTALL=1 "$launcher" > "$work/launcher.log" 2>&1 &
+  DORVA_LAUNCHER_AUTOINSTALL=1 ${IDLE_BENCH_CORE:+taskset -c "$IDLE_BENCH_CORE"} "$launcher" \
+  > "$work/launcher.log" 2>&1 &
 pid=$!
 # The first frame: the panel colour is on the screen.
 shows_frame() {
@@ -48,8 +51,12 @@ hz=$(getconf CLK_TCK)
 t0=$(ticks); w0=$(now_ms)
 sleep 20
 t1=$(ticks); w1=$(now_ms)
+kib() { awk -v key="$1:" '$1 == key { print $2 }' "/proc/$pid/status"; }
+peak=$(kib VmHWM); resident=$(kib VmRSS)
 kill -TERM "$pid"; wait "$pid" || true
-awk -v t="$((t1 - t0))" -v hz="$hz" -v ms="$((w1 - w0))" -v ff="$first_frame" 'BEGIN {
+awk -v t="$((t1 - t0))" -v hz="$hz" -v ms="$((w1 - w0))" -v ff="$first_frame" \
+    -v peak="$peak" -v resident="$resident" 'BEGIN {
   printf "start to first frame: %d ms\n", ff
   printf "idle, signed in: %.2f%% of one core over %.1f s\n", 100 * t / hz / (ms / 1000), ms / 1000
+  printf "memory, idle: peak %d KiB, resident %d KiB\n", peak, resident
 }'

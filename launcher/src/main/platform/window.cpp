@@ -11,12 +11,18 @@
 #include <string>
 
 #include "main/fonts.h"
+#include "main/platform/frame_input.h"
+#include "main/platform/keyboard_navigation.h"
 
 namespace dorva {
 namespace {
 
 // The longest the loop sleeps without drawing: results of jobs show within this time.
 constexpr Uint32 frame_interval_ms = 250;
+
+// How often one frame is laid out again for glyphs its texts lacked before it is drawn anyway.
+// Finding a new character takes two passes; text shown by the new glyphs may need more.
+constexpr int kMaxLayouts = 6;
 
 std::string sdl_error(std::string_view what) {
   return std::string(what) + ": " + SDL_GetError();
@@ -123,6 +129,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the toolkit's state is kept between runs
   io.LogFilename = nullptr;
+  enable_keyboard_navigation(io);
 
   if (!ImGui_ImplSDL2_InitForOpenGL(shell.window, shell.gl)) {
     return std::unexpected("cannot start the toolkit's window backend");
@@ -134,44 +141,57 @@ std::expected<void, std::string> run_window(const WindowOptions& options,
   shell.imgui_gl = true;
 
   float scale = display_scale(shell.window);
-  load_fonts(*io.Fonts, scale);
+  TextFonts fonts(*io.Fonts, scale);
+  // The renderer keeps the atlas as a texture; the pixels need not stay in memory as well.
+  const auto upload_fonts = [&] {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    io.Fonts->ClearTexData();
+  };
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  io.Fonts->ClearTexData();
 
   const FrameUpdate frame = create();
 
-  const Uint32 window_id = SDL_GetWindowID(shell.window);
+  FrameInput input(SDL_GetWindowID(shell.window));
   std::string shown;  // the drawing on the screen, see `drawing_of`
-  for (bool running = true; running;) {
-    // Sleep until input arrives or the interval ends, then take everything that is waiting.
-    SDL_Event event;
-    bool have_event = SDL_WaitEventTimeout(&event, frame_interval_ms) != 0;
-    while (have_event) {
-      ImGui_ImplSDL2_ProcessEvent(&event);
-      if (event.type == SDL_QUIT)
-        running = false;
-      if (event.type == SDL_WINDOWEVENT && event.window.windowID == window_id) {
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-          running = false;
-        // The window system may have lost what was shown.
-        shown.clear();
-      }
-      have_event = SDL_PollEvent(&event) != 0;
-    }
-    if (!running)
+  int layouts = 0;    // of the frame being made
+  bool focus_moving = false;
+  for (;;) {
+    // Sleep until input arrives or the interval ends. Events held back for this frame, a frame
+    // laid out again or keyboard focus still moving need no wait.
+    const bool at_once = input.holds_events() || layouts > 0 || focus_moving;
+    const FrameInput::Handed handed = input.hand_over(at_once ? 0 : frame_interval_ms);
+    if (handed.quit)
       break;
+    if (handed.window_changed)
+      shown.clear();  // the window system may have lost what was shown
 
     // Moved to an output with another scale: rasterise the text again.
     if (const float now = display_scale(shell.window); now != scale) {
       scale = now;
-      load_fonts(*io.Fonts, scale);
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      ImGui_ImplOpenGL3_CreateFontsTexture();
+      fonts.set_scale(scale);
+      upload_fonts();
     }
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    input.apply_to(io);
+    focus_moving = new_frame_with_keyboard_navigation();
     frame();
     ImGui::Render();
+
+    // Texts with characters the atlas lacked: load them and make the frame again before drawing.
+    if (layouts < kMaxLayouts) {
+      const FontChange change = fonts.load_missing(*ImGui::GetDrawData());
+      if (change == FontChange::kAtlas)
+        upload_fonts();
+      if (change != FontChange::kNone) {
+        ++layouts;
+        continue;
+      }
+    }
+    layouts = 0;
 
     // Most idle frames draw exactly what is already shown: skip the rendering then, which is
     // most of an idle launcher's work (all of it with software OpenGL).
