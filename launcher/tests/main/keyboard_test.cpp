@@ -55,9 +55,10 @@ class KeyboardSignIn : public ::testing::Test, protected AppFixture {
   };
 };
 
-// Tab order: ACCOUNT, PASSWORD, the check box, SIGN IN, then round again.
+// Tab order: ACCOUNT, PASSWORD, the check box, SIGN IN, the account link, then round again.
 constexpr int kTabsToCheckBox = 3;
 constexpr int kTabsToButton = 4;
+constexpr int kTabsToLink = 5;
 
 TEST_F(KeyboardSignIn, TabReachesTheFieldsInOrderAndTypingFillsThem) {
   tap(SDL_SCANCODE_TAB);
@@ -106,8 +107,18 @@ TEST_F(KeyboardSignIn, ShiftTabStepsBack) {
   EXPECT_FALSE(app->signing_in);
 }
 
+TEST_F(KeyboardSignIn, SpaceOrEnterOnTheLinkOpensTheAccountPage) {
+  tap(SDL_SCANCODE_TAB, kTabsToLink);
+  tap(SDL_SCANCODE_RETURN);
+  ASSERT_EQ(urls->opened.size(), 1u);
+  EXPECT_TRUE(urls->opened[0].ends_with("/register.html"));
+  tap(SDL_SCANCODE_SPACE);
+  EXPECT_EQ(urls->opened.size(), 2u);
+  EXPECT_FALSE(app->signing_in);
+}
+
 TEST_F(KeyboardSignIn, TabGoesRoundToTheFirstField) {
-  tap(SDL_SCANCODE_TAB, kTabsToButton + 1);
+  tap(SDL_SCANCODE_TAB, kTabsToLink + 1);
   type("ana");
   EXPECT_EQ(app->account_input, "ana");
 }

@@ -114,15 +114,24 @@ void centered_label(std::string_view text, float left, float width, const TextSt
 }
 
 bool hyperlink(std::string_view caption) {
-  label(caption, {.color = colors::link});
-  const bool hovered = ImGui::IsItemHovered();
-  if (hovered) {
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const char* end = caption.data() + caption.size();
+  // A button under the text makes the link a control of its own: Tab reaches it, and Space or
+  // Enter opens it as a click does.
+  ImGui::PushID(caption.data(), end);
+  const bool clicked = ImGui::InvisibleButton("link", ImGui::CalcTextSize(caption.data(), end));
+  ImGui::PopID();
+  const bool lit = ImGui::IsItemHovered() || ImGui::IsItemFocused();
+  if (ImGui::IsItemHovered())
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ImGui::SetCursorScreenPos(start);
+  label(caption, {.color = colors::link});
+  if (lit) {
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     ImGui::GetWindowDrawList()->AddLine({min.x, max.y - 1}, {max.x, max.y - 1}, colors::link);
   }
-  return ImGui::IsItemClicked(ImGuiMouseButton_Left);
+  return clicked;
 }
 
 }  // namespace dorva
