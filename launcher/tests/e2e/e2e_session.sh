@@ -6,23 +6,16 @@ install="$XDG_DATA_HOME/dorvantelm/game"
 settings="$XDG_CONFIG_HOME/dorvantelm/launcher.json"
 export LIBGL_ALWAYS_SOFTWARE=1 DORVA_API_BASE="$E2E_BASE"
 unset DORVA_LAUNCHER_AUTOLOGIN DORVA_LAUNCHER_AUTOINSTALL
+. "$(cd "$(dirname "$0")" && pwd)/e2e_common.sh"
 
 fail() {
   echo "e2e: $*" >&2
   [ -f "$work/shot.png" ] && cp "$work/shot.png" "$E2E_SHOTS/e2e-failed.png"
-  for log in "$work"/launcher-*.log; do [ -f "$log" ] && { echo "== $log" >&2; cat "$log" >&2; }; done
+  print_launcher_logs "$work"
   exit 1
 }
 
-# Under AddressSanitizer Mesa's driver is kept loaded to the end: the GL library unloads it before
-# the leak check runs, and the memory that only the driver still points to would then look leaked.
-preload=
-asan=$(ldd "$E2E_LAUNCHER" | awk '/libasan/ { print $3 }')
-if [ -n "$asan" ]; then
-  for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
-    [ -f "$driver" ] && { preload="$asan $driver"; break; }
-  done
-fi
+asan_preload "$E2E_LAUNCHER"
 
 launcher_pid=
 start_launcher() {  # start_launcher NAME [VAR=VALUE...]
@@ -39,7 +32,7 @@ stop_launcher() {
   kill -TERM "$launcher_pid"
   status=0
   wait "$launcher_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the launcher ended with status $status: $(cat "$work/launcher-$name.err")"
+  [ "$status" -eq 0 ] || fail "the launcher $name ended with status $status"
 }
 
 # wait_for DESCRIPTION COMMAND...: retries COMMAND for up to three minutes.
