@@ -139,8 +139,20 @@ done
 [ "$(cat "$install/version.txt")" = 1.2.3 ] || fail "version.txt does not name the build"
 click_box "$left_button"
 wait_for "the ticket request" requested 'POST /api/game/ticket 200'
+wait_for "the game to start" test -f "$work/game-run.txt"
 screenshot "$shot" && cp "$shot" "$E2E_SHOTS/e2e-play.png"
 stop_launcher
+# The game ran in the install folder with the ticket that the backend issued, and game.log
+# holds what it wrote to both of its streams.
+ticket=$(sed -n 's/^ticket //p' "$work/backend.log")
+[ -n "$ticket" ] || fail "the backend issued no ticket: $(cat "$work/backend.log")"
+expected=$(printf '%s\n' --server 127.0.0.1:7000 --ticket "$ticket" "$(cd "$install" && pwd -P)" \
+  NO_COLOR=1)
+[ "$(cat "$work/game-run.txt")" = "$expected" ] \
+  || fail "the game was started otherwise: $(cat "$work/game-run.txt")"
+expected=$(printf '%s\n' "Dorvantelm game: to standard output" "Dorvantelm game: to standard error")
+[ "$(cat "$install/game.log")" = "$expected" ] || fail "game.log holds: $(cat "$install/game.log")"
+[ ! -e "$install/game.log.1" ] || fail "a game.log.1 before any earlier game"
 [ -z "$(grep '^\[smoke\]' "$work/launcher-window.log")" ] || fail "smoke lines without the smoke mode"
 grep -qF '"account": "tester"' "$settings" || fail "the settings do not name the account"
 grep -qF '"last_world": "eu-1"' "$settings" || fail "the settings do not name the world played"

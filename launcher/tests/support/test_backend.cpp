@@ -287,6 +287,7 @@ struct TestBackend::State {
   std::map<std::string, std::string> access_tokens;   // token -> account
   std::map<std::string, std::string> refresh_tokens;  // token -> account
   std::string last_access_token;
+  std::string last_ticket;
   std::uint64_t issued = 0;
   std::vector<NewsPost> news;
   std::vector<WorldInfo> worlds;
@@ -519,8 +520,9 @@ struct TestBackend::State {
       return Answer::of(400, error_json("Malformed request."));
     for (const WorldInfo& world : worlds) {
       if (world.id == *world_id) {
+        last_ticket = issue("ticket");
         return Answer::of(
-            200, "{\"ticket\":" + json_text(issue("ticket")) + ",\"host\":" + json_text(game_host) +
+            200, "{\"ticket\":" + json_text(last_ticket) + ",\"host\":" + json_text(game_host) +
                      ",\"port\":" + std::to_string(game_port) +
                      ",\"required_version\":" + json_text(world.required_version) + "}");
       }
@@ -724,6 +726,11 @@ void TestBackend::publish_launcher(std::filesystem::path file, std::string versi
 std::string TestBackend::last_access_token() const {
   std::lock_guard lock(state_->mutex);
   return state_->last_access_token;
+}
+
+std::string TestBackend::last_ticket() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->last_ticket;
 }
 
 void TestBackend::set_answer(std::string path, Answer answer) {
