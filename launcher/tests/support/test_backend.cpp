@@ -1,6 +1,5 @@
 #include "support/test_backend.h"
 
-#include <fcntl.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/file_io.h"
 #include "net/byte_source.h"
 #include "net/decode.h"
 #include "net/json_value.h"
@@ -183,15 +183,6 @@ class WideBacklog final : public Base {
  public:
   using Base::Base;
   void widen_backlog() { ::listen(this->svr_sock_, 128); }
-};
-
-// An open file that an answer streams from.
-struct OpenFile {
-  int fd = -1;
-  ~OpenFile() {
-    if (fd >= 0)
-      ::close(fd);
-  }
 };
 
 }  // namespace
@@ -413,14 +404,15 @@ struct TestBackend::State {
     for (const auto& [name, value] : reply.headers)
       response.set_header(name, value);
 
-    auto file = std::make_shared<OpenFile>();
+    // The open file that the answer streams from, shared with the content provider.
+    auto file = std::make_shared<OwnedFd>();
     std::size_t length = 0;
     if (reply.file) {
-      file->fd = ::open(reply.file->c_str(), O_RDONLY | O_CLOEXEC);
+      *file = open_for_reading(*reply.file).value_or(OwnedFd());
       std::error_code error;
       length = static_cast<std::size_t>(std::filesystem::file_size(*reply.file, error));
-      if (file->fd < 0 || error) {
-        file = std::make_shared<OpenFile>();
+      if (!*file || error) {
+        *file = OwnedFd();
         reply = Answer::of(404, error_json("Not found."));
         response.status = reply.status;
       }
@@ -448,10 +440,10 @@ struct TestBackend::State {
             return false;  // closes the connection
           }
           const std::size_t n = std::min({wanted, limit - offset, kChunk});
-          if (file->fd < 0)
+          if (!*file)
             return sink.write(bytes->data() + offset, n);
           std::string chunk(n, '\0');
-          const ssize_t got = ::pread(file->fd, chunk.data(), n, static_cast<off_t>(offset));
+          const ssize_t got = ::pread(file->get(), chunk.data(), n, static_cast<off_t>(offset));
           if (got <= 0)
             return false;
           return sink.write(chunk.data(), static_cast<std::size_t>(got));
