@@ -1,6 +1,14 @@
 # Shell functions that the end-to-end scripts share; sourced, never run on its own.
 # The sourcing script defines fail MESSAGE, which reports and ends the test.
 
+# make_work_folder: sets $work to a new temporary folder; when the script ends, the test backend
+# is stopped and the folder removed.
+make_work_folder() {
+  work=$(mktemp -d)
+  backend_pid=
+  trap 'stop_backend; rm -rf "$work"' EXIT
+}
+
 # start_backend LOG [ARGS...]: starts the test backend program $backend with ARGS, its output
 # into LOG, and waits for the base URL it prints first. Sets $backend_pid and $base.
 start_backend() {
@@ -28,7 +36,7 @@ stop_backend() {
 # would then look leaked.
 asan_preload() {
   preload=
-  asan=$(ldd "$1" | awk '/libasan/ { print $3 }')
+  asan=$(ldd "$1" 2>/dev/null | awk '/libasan/ { print $3 }')
   [ -n "$asan" ] || return 0
   for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
     [ -f "$driver" ] && { preload="$asan $driver"; return 0; }

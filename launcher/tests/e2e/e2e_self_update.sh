@@ -127,13 +127,7 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 launcher=$1 backend=$2 with_keyring=$3 shots=$4
-work=$(mktemp -d)
-backend_pid=
-cleanup() {
-  stop_backend
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_folder
 
 mkdir -p "$work/app" "$work/cwd" "$work/files"
 cp "$launcher" "$work/app/dorvantelm-launcher"

@@ -7,13 +7,7 @@ launcher=$1 backend=$2 with_keyring=$3 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/e2e_common.sh"
 
-work=$(mktemp -d)
-backend_pid=
-cleanup() {
-  stop_backend
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_folder
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 
