@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/unique_fd.h"
+#include "common/file_io.h"
 #include "main/platform/process.h"
 
 namespace dorva {
@@ -26,11 +26,11 @@ constexpr std::string_view kNotStarted = "Could not start the game: ";
 
 // Keeps the log of the game started before and opens an empty one for this game; each step
 // that fails is skipped. Nothing when the new log cannot be opened.
-UniqueFd rotate_log(const fs::path& folder) {
+OwnedFd rotate_log(const fs::path& folder) {
   ::unlink((folder / kPreviousLog).c_str());
   std::error_code ignored;
   fs::rename(folder / kLog, folder / kPreviousLog, ignored);
-  return UniqueFd(::open((folder / kLog).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  return create_for_writing(folder / kLog, 0666).value_or(OwnedFd());
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ std::string start_game(const std::string& install_dir, const AppEvent::TicketGra
   if (::stat(executable.c_str(), &metadata) != 0)
     return std::string(kNotInstalled);
 
-  const UniqueFd log = rotate_log(folder);
-  UniqueFd error_stream;
+  const OwnedFd log = rotate_log(folder);
+  OwnedFd error_stream;
   ProcessOptions options{
       .program = executable,
       .arguments = {"--server", ticket.host + ':' + std::to_string(ticket.port), "--ticket",
@@ -54,9 +54,9 @@ std::string start_game(const std::string& install_dir, const AppEvent::TicketGra
   if (log) {
     // Both streams write through one open file, so their lines interleave in order.
     options.standard_output = log.get();
-    error_stream = UniqueFd(::fcntl(log.get(), F_DUPFD_CLOEXEC, 0));
+    error_stream = OwnedFd(::fcntl(log.get(), F_DUPFD_CLOEXEC, 0));
     if (!error_stream)
-      error_stream = UniqueFd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+      error_stream = OwnedFd(::open("/dev/null", O_WRONLY | O_CLOEXEC));
     if (error_stream)
       options.standard_error = error_stream.get();
   }

@@ -7,11 +7,12 @@
 #   e2e_self_update.sh LAUNCHER BACKEND WITH_KEYRING SCREENSHOT_DIR
 set -eu
 
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/e2e_common.sh"
+
 fail() {
   echo "e2e-self-update: $*" >&2
-  for log in "${E2E_WORK:-/nonexistent}"/launcher-*; do
-    [ -f "$log" ] && { echo "== $log" >&2; cat "$log" >&2; }
-  done
+  print_launcher_logs "${E2E_WORK:-/nonexistent}"
   exit 1
 }
 
@@ -34,14 +35,7 @@ if [ "${1:-}" = --in-session ]; then
   export LIBGL_ALWAYS_SOFTWARE=1 DORVA_API_BASE="$E2E_BASE"
   unset DORVA_LAUNCHER_AUTOLOGIN DORVA_LAUNCHER_AUTOINSTALL
 
-  # Under AddressSanitizer Mesa's driver stays loaded to the end (see e2e_session.sh).
-  preload=
-  asan=$(ldd "$exe" | awk '/libasan/ { print $3 }')
-  if [ -n "$asan" ]; then
-    for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
-      [ -f "$driver" ] && { preload="$asan $driver"; break; }
-    done
-  fi
+  asan_preload "$exe"
 
   launcher_pid=
   start_launcher() { # start_launcher NAME: runs the launcher copy from the folder "cwd"
@@ -133,13 +127,7 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 launcher=$1 backend=$2 with_keyring=$3 shots=$4
-work=$(mktemp -d)
-backend_pid=
-cleanup() {
-  [ -n "$backend_pid" ] && kill "$backend_pid" 2>/dev/null && wait "$backend_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_folder
 
 mkdir -p "$work/app" "$work/cwd" "$work/files"
 cp "$launcher" "$work/app/dorvantelm-launcher"
@@ -150,20 +138,12 @@ cat >"$work/files/DorvantelmLauncher-linux" <<'EOF'
 mv "$E2E_WORK/new-launcher.part" "$E2E_WORK/new-launcher.txt"
 EOF
 
-"$backend" --launcher "$work/files/DorvantelmLauncher-linux" --launcher-version 9.9.9 \
-  >"$work/backend.log" 2>&1 &
-backend_pid=$!
-for _ in $(seq 1 300); do
-  base=$(head -n 1 "$work/backend.log" 2>/dev/null || true)
-  case $base in http://*) break ;; esac
-  kill -0 "$backend_pid" 2>/dev/null || fail "the test backend did not start: $(cat "$work/backend.log")"
-  sleep 0.1
-done
-case $base in http://*) ;; *) fail "the test backend printed no base URL" ;; esac
+start_backend "$work/backend.log" --launcher "$work/files/DorvantelmLauncher-linux" \
+  --launcher-version 9.9.9
 
 export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots"
 DORVA_TEST_HOME="$work/home" "$with_keyring" \
-  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh "$0" --in-session ||
+  "$here/../support/with-xvfb" --screen 1280x800x24 sh "$0" --in-session ||
   fail "the session failed"
 
 grep -q 'GET /files/DorvantelmLauncher-linux 200' "$work/backend.log" ||

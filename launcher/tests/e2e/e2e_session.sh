@@ -6,23 +6,16 @@ install="$XDG_DATA_HOME/dorvantelm/game"
 settings="$XDG_CONFIG_HOME/dorvantelm/launcher.json"
 export LIBGL_ALWAYS_SOFTWARE=1 DORVA_API_BASE="$E2E_BASE"
 unset DORVA_LAUNCHER_AUTOLOGIN DORVA_LAUNCHER_AUTOINSTALL
+. "$(cd "$(dirname "$0")" && pwd)/e2e_common.sh"
 
 fail() {
   echo "e2e: $*" >&2
   [ -f "$work/shot.png" ] && cp "$work/shot.png" "$E2E_SHOTS/e2e-failed.png"
-  for log in "$work"/launcher-*.log; do [ -f "$log" ] && { echo "== $log" >&2; cat "$log" >&2; }; done
+  print_launcher_logs "$work"
   exit 1
 }
 
-# Under AddressSanitizer Mesa's driver is kept loaded to the end: the GL library unloads it before
-# the leak check runs, and the memory that only the driver still points to would then look leaked.
-preload=
-asan=$(ldd "$E2E_LAUNCHER" | awk '/libasan/ { print $3 }')
-if [ -n "$asan" ]; then
-  for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
-    [ -f "$driver" ] && { preload="$asan $driver"; break; }
-  done
-fi
+asan_preload "$E2E_LAUNCHER"
 
 launcher_pid=
 start_launcher() {  # start_launcher NAME [VAR=VALUE...]
@@ -39,7 +32,7 @@ stop_launcher() {
   kill -TERM "$launcher_pid"
   status=0
   wait "$launcher_pid" || status=$?
-  [ "$status" -eq 0 ] || fail "the launcher ended with status $status: $(cat "$work/launcher-$name.err")"
+  [ "$status" -eq 0 ] || fail "the launcher $name ended with status $status"
 }
 
 # wait_for DESCRIPTION COMMAND...: retries COMMAND for up to three minutes.
@@ -146,8 +139,20 @@ done
 [ "$(cat "$install/version.txt")" = 1.2.3 ] || fail "version.txt does not name the build"
 click_box "$left_button"
 wait_for "the ticket request" requested 'POST /api/game/ticket 200'
+wait_for "the game to start" test -f "$work/game-run.txt"
 screenshot "$shot" && cp "$shot" "$E2E_SHOTS/e2e-play.png"
 stop_launcher
+# The game ran in the install folder with the ticket that the backend issued, and game.log
+# holds what it wrote to both of its streams.
+ticket=$(sed -n 's/^ticket //p' "$work/backend.log")
+[ -n "$ticket" ] || fail "the backend issued no ticket: $(cat "$work/backend.log")"
+expected=$(printf '%s\n' --server 127.0.0.1:7000 --ticket "$ticket" "$(cd "$install" && pwd -P)" \
+  NO_COLOR=1)
+[ "$(cat "$work/game-run.txt")" = "$expected" ] \
+  || fail "the game was started otherwise: $(cat "$work/game-run.txt")"
+expected=$(printf '%s\n' "Dorvantelm game: to standard output" "Dorvantelm game: to standard error")
+[ "$(cat "$install/game.log")" = "$expected" ] || fail "game.log holds: $(cat "$install/game.log")"
+[ ! -e "$install/game.log.1" ] || fail "a game.log.1 before any earlier game"
 [ -z "$(grep '^\[smoke\]' "$work/launcher-window.log")" ] || fail "smoke lines without the smoke mode"
 grep -qF '"account": "tester"' "$settings" || fail "the settings do not name the account"
 grep -qF '"last_world": "eu-1"' "$settings" || fail "the settings do not name the world played"

@@ -5,44 +5,36 @@
 set -eu
 launcher=$1 backend=$2 with_keyring=$3 shots=$4
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/e2e_common.sh"
 
-work=$(mktemp -d)
-backend_pid=
-cleanup() {
-  [ -n "$backend_pid" ] && kill "$backend_pid" 2>/dev/null && wait "$backend_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_folder
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 
 # A small build: the game executable, data files in a folder, a text file. Eight files and a
 # delay before each answer: six download at once, and the last two leave the progress bar part
-# filled for a few seconds.
+# filled for a few seconds. The game writes a line to each of its streams, then writes down how
+# it was started: its arguments, its working directory and NO_COLOR.
 mkdir -p "$work/build/data"
-printf '#!/bin/sh\necho "Dorvantelm game"\n' > "$work/build/dorvantelm"
+cat >"$work/build/dorvantelm" <<'GAME'
+#!/bin/sh
+echo "Dorvantelm game: to standard output"
+echo "Dorvantelm game: to standard error" >&2
+{ printf '%s\n' "$@"; pwd -P; echo "NO_COLOR=${NO_COLOR-}"; } >"$E2E_WORK/game-run.part"
+mv "$E2E_WORK/game-run.part" "$E2E_WORK/game-run.txt"
+GAME
 head -c 300000 /dev/urandom > "$work/build/data/world.pak"
 for i in 1 2 3 4 5; do head -c 40000 /dev/urandom > "$work/build/data/part-$i.dat"; done
 printf 'Welcome to Dorvantelm.\n' > "$work/build/readme.txt"
 
-"$backend" --build "$work/build" --version 1.2.3 --account tester:s3cret/pw --sample \
-  --file-delay 3000 > "$work/backend.log" 2>&1 &
-backend_pid=$!
-for _ in $(seq 1 300); do
-  base=$(head -n 1 "$work/backend.log" 2>/dev/null || true)
-  case $base in http://*) break ;; esac
-  kill -0 "$backend_pid" 2>/dev/null || fail "the test backend did not start: $(cat "$work/backend.log")"
-  sleep 0.1
-done
-case $base in http://*) ;; *) fail "the test backend printed no base URL" ;; esac
+start_backend "$work/backend.log" --build "$work/build" --version 1.2.3 \
+  --account tester:s3cret/pw --sample --file-delay 3000
 
 export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots"
 DORVA_TEST_HOME="$work/home" "$with_keyring" \
-  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh "$here/e2e_session.sh" \
+  "$here/../support/with-xvfb" --screen 1280x800x24 sh "$here/e2e_session.sh" \
   || fail "the session failed"
 
-grep -q 'POST /api/game/ticket 200' "$work/backend.log" \
-  || fail "PLAY did not ask for a ticket: $(cat "$work/backend.log")"
 grep -q 'POST /api/auth/refresh' "$work/backend.log" \
   || fail "the second start did not restore the session: $(cat "$work/backend.log")"
 echo "e2e: passed"

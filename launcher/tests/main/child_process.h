@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "common/unique_fd.h"
+#include "common/file_io.h"
 
 namespace dorva::testing {
 
@@ -64,14 +64,14 @@ class InheritableDescriptors {
       : socket_(::socket(AF_INET, SOCK_STREAM, 0)), file_(::open("/dev/zero", O_RDONLY)) {
     int ends[2];
     if (::pipe(ends) == 0) {
-      pipe_read_ = UniqueFd(ends[0]);
-      pipe_write_ = UniqueFd(ends[1]);
+      pipe_read_ = OwnedFd(ends[0]);
+      pipe_write_ = OwnedFd(ends[1]);
     }
   }
   bool ok() const { return socket_ && file_ && pipe_read_ && pipe_write_; }
 
  private:
-  UniqueFd socket_, file_, pipe_read_, pipe_write_;
+  OwnedFd socket_, file_, pipe_read_, pipe_write_;
 };
 
 }  // namespace dorva::testing

@@ -73,9 +73,42 @@ TEST_F(LauncherUpdateRow, TheButtonStartsTheSelfUpdateAndShowsItsError) {
 
   draw();
   EXPECT_TRUE(shows("Update & restart"));
-  // The row is one line: a long error runs past the window's edge, so only its start is drawn.
-  EXPECT_TRUE(shows("download failed: Cannot reach the server ("));
+  EXPECT_TRUE(shows("download failed: Cannot reach"));
   EXPECT_FALSE(ui.areas_of_color(colors::red).empty());
+}
+
+TEST_F(LauncherUpdateRow, ALongErrorWrapsWithinTheWindowRightOfTheButton) {
+  const std::string error =
+      "download failed: Cannot reach the server (Failed to connect to 127.0.0.1 port 9 after 0 "
+      "ms: Could not connect to server) - the rest of a long reason that a player must still be "
+      "able to read to its very last word";
+  app->self_update_error = error;
+  // The panel fits its contents, so it shows from its second frame on.
+  ui.frame([&] { app->update(); });
+  ui.frame([&] { app->update(); });
+
+  std::vector<std::string> lines;
+  std::vector<ImRect> boxes;
+  for (const auto& text : ui.texts()) {
+    if (text.color == colors::red) {
+      lines.push_back(text.text);
+      boxes.push_back(text.text_rect);
+    }
+  }
+  ASSERT_GE(lines.size(), 2u) << "one line of " << error.size() << " characters";
+  std::string joined = lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    joined += ' ' + lines[i];
+  EXPECT_EQ(joined, error) << "every word is drawn";
+
+  const auto button = ui.find("Update & restart");
+  ASSERT_TRUE(button);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_LE(boxes[i].Max.x, 860.0f) << lines[i];
+    EXPECT_NEAR(boxes[i].Min.x, boxes[0].Min.x, 1.0f) << lines[i];
+    EXPECT_GT(boxes[i].Min.x, button->rect.Max.x) << lines[i];
+  }
+  EXPECT_NEAR(boxes[0].Min.y, button->text_rect.Min.y, 1.0f) << "the first line sits on the row";
 }
 
 TEST_F(LauncherUpdateRow, TheSpinnerTurnsWithTime) {

@@ -2,7 +2,6 @@
 // the system's reasons when it cannot start, and that nothing is left behind when it ends.
 #include "main/platform/process.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,14 +24,14 @@ class StartDetached : public ::testing::Test {
   // Runs `program` with its standard output into a file and gives what it wrote once it ended.
   std::string output_of(ProcessOptions options) {
     const auto out = dir / "out";
-    UniqueFd file(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    OwnedFd file = create_for_writing(out).value();
     options.standard_output = file.get();
     auto pid = start_detached(options);
     if (!pid) {
       ADD_FAILURE() << pid.error();
       return {};
     }
-    file.reset();
+    file = OwnedFd();
     EXPECT_TRUE(eventually([&] { return reaped(*pid); })) << "the child is still there";
     return read_file(out);
   }
@@ -100,12 +99,12 @@ TEST_F(StartDetached, GivesTheSystemsReasonWhenItCannotStart) {
 
 TEST_F(StartDetached, StandardErrorGoesWhereItIsSent) {
   const auto err = dir / "err";
-  UniqueFd file(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  OwnedFd file = create_for_writing(err).value();
   auto pid = start_detached({.program = "/bin/sh",
                              .arguments = {"-c", "echo problem >&2"},
                              .standard_error = file.get()});
   ASSERT_TRUE(pid) << pid.error();
-  file.reset();
+  file = OwnedFd();
   ASSERT_TRUE(eventually([&] { return reaped(*pid); }));
   EXPECT_EQ(read_file(err), "problem\n");
 }

@@ -1,6 +1,5 @@
 #include "support/test_backend.h"
 
-#include <fcntl.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/file_io.h"
 #include "net/byte_source.h"
 #include "net/decode.h"
 #include "net/json_value.h"
@@ -185,15 +185,6 @@ class WideBacklog final : public Base {
   void widen_backlog() { ::listen(this->svr_sock_, 128); }
 };
 
-// An open file that an answer streams from.
-struct OpenFile {
-  int fd = -1;
-  ~OpenFile() {
-    if (fd >= 0)
-      ::close(fd);
-  }
-};
-
 }  // namespace
 
 Answer Answer::of(int status, std::string body) {
@@ -287,6 +278,7 @@ struct TestBackend::State {
   std::map<std::string, std::string> access_tokens;   // token -> account
   std::map<std::string, std::string> refresh_tokens;  // token -> account
   std::string last_access_token;
+  std::string last_ticket;
   std::uint64_t issued = 0;
   std::vector<NewsPost> news;
   std::vector<WorldInfo> worlds;
@@ -412,14 +404,15 @@ struct TestBackend::State {
     for (const auto& [name, value] : reply.headers)
       response.set_header(name, value);
 
-    auto file = std::make_shared<OpenFile>();
+    // The open file that the answer streams from, shared with the content provider.
+    auto file = std::make_shared<OwnedFd>();
     std::size_t length = 0;
     if (reply.file) {
-      file->fd = ::open(reply.file->c_str(), O_RDONLY | O_CLOEXEC);
+      *file = open_for_reading(*reply.file).value_or(OwnedFd());
       std::error_code error;
       length = static_cast<std::size_t>(std::filesystem::file_size(*reply.file, error));
-      if (file->fd < 0 || error) {
-        file = std::make_shared<OpenFile>();
+      if (!*file || error) {
+        *file = OwnedFd();
         reply = Answer::of(404, error_json("Not found."));
         response.status = reply.status;
       }
@@ -447,10 +440,10 @@ struct TestBackend::State {
             return false;  // closes the connection
           }
           const std::size_t n = std::min({wanted, limit - offset, kChunk});
-          if (file->fd < 0)
+          if (!*file)
             return sink.write(bytes->data() + offset, n);
           std::string chunk(n, '\0');
-          const ssize_t got = ::pread(file->fd, chunk.data(), n, static_cast<off_t>(offset));
+          const ssize_t got = ::pread(file->get(), chunk.data(), n, static_cast<off_t>(offset));
           if (got <= 0)
             return false;
           return sink.write(chunk.data(), static_cast<std::size_t>(got));
@@ -519,8 +512,9 @@ struct TestBackend::State {
       return Answer::of(400, error_json("Malformed request."));
     for (const WorldInfo& world : worlds) {
       if (world.id == *world_id) {
+        last_ticket = issue("ticket");
         return Answer::of(
-            200, "{\"ticket\":" + json_text(issue("ticket")) + ",\"host\":" + json_text(game_host) +
+            200, "{\"ticket\":" + json_text(last_ticket) + ",\"host\":" + json_text(game_host) +
                      ",\"port\":" + std::to_string(game_port) +
                      ",\"required_version\":" + json_text(world.required_version) + "}");
       }
@@ -724,6 +718,11 @@ void TestBackend::publish_launcher(std::filesystem::path file, std::string versi
 std::string TestBackend::last_access_token() const {
   std::lock_guard lock(state_->mutex);
   return state_->last_access_token;
+}
+
+std::string TestBackend::last_ticket() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->last_ticket;
 }
 
 void TestBackend::set_answer(std::string path, Answer answer) {

@@ -102,6 +102,8 @@ class TestBackend {
                         std::optional<std::string> sha256 = std::nullopt);
   // The access token issued last by a sign-in or a refresh; empty before the first.
   std::string last_access_token() const;
+  // The game ticket issued last; empty before the first.
+  std::string last_ticket() const;
 
   // --- faults -------------------------------------------------------------------------------
   // Paths below match the request's path with its query, or else its path alone.

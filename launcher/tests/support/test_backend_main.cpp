@@ -17,7 +17,8 @@ namespace {
 constexpr char kHelp[] = R"(Usage: dorvantelm-test-backend [options]
 
 Serves the launcher's backend on 127.0.0.1 until it is killed. Prints its base URL
-(http://127.0.0.1:PORT) as the first line, then one line per request answered.
+(http://127.0.0.1:PORT) as the first line, then one line per request answered and, after
+each game ticket it grants, a line "ticket TICKET".
 
 Options:
   --build DIR              publish the files below DIR as the game build
@@ -178,8 +179,10 @@ int main(int argc, char** argv) {
       answer.content_type = "application/json; charset=utf-8";
       backend.set_answer(path, std::move(answer));
     }
-    backend.on_request([](const dorva::testing::RecordedRequest& request, int status) {
+    backend.on_request([&backend](const dorva::testing::RecordedRequest& request, int status) {
       std::printf("%s %s %d\n", request.method.c_str(), request.target.c_str(), status);
+      if (request.target == "/api/game/ticket" && status == 200)
+        std::printf("ticket %s\n", backend.last_ticket().c_str());
       std::fflush(stdout);
     });
     std::printf("%s\n", backend.base_url().c_str());

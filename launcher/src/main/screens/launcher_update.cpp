@@ -52,8 +52,10 @@ void launcher_update_row(LauncherApp& app, const std::string& version) {
     start_self_update(app);
   }
   if (!app.self_update_error.empty()) {
+    // A long error wraps within the row's width, its lines starting where its first one does;
+    // the panel grows to hold them.
     ImGui::SameLine();
-    label(app.self_update_error, {.color = colors::red});
+    label(app.self_update_error, {.color = colors::red, .wrap = true});
   }
 }
 
