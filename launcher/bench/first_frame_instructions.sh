@@ -15,7 +15,7 @@ for build in "$@"; do
   # The first dump is written after the first buffer swap; the launcher is then stopped.
   HOME=$run XDG_CONFIG_HOME=$run/config XDG_DATA_HOME=$run/data LIBGL_ALWAYS_SOFTWARE=1 \
     DORVA_API_BASE=http://127.0.0.1:9 DORVA_LAUNCHER_AUTOLOGIN= \
-    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh -c '
+    "$(dirname "$0")/../tests/support/with-xvfb" --screen 1280x800x24 sh -c '
       valgrind --tool=callgrind --dump-after=SDL_GL_SwapWindow \
         --callgrind-out-file="$1/cg.%p" "$2" > "$1/launcher.log" 2>&1 &
       pid=$!

@@ -25,7 +25,7 @@ if [ "${IDLE_BENCH_INSIDE:-}" != 1 ]; then
   while ! head -n 1 "$work/backend.log" 2>/dev/null | grep -q '^http://'; do sleep 0.05; done
   export IDLE_BENCH_INSIDE=1 IDLE_BENCH_BASE="$(head -n 1 "$work/backend.log")" IDLE_BENCH_WORK="$work"
   DORVA_TEST_HOME="$work/home" "$root/launcher/tests/support/with-keyring" \
-    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" sh ${IDLE_BENCH_TRACE:+-x} "$0" "$build"
+    "$root/launcher/tests/support/with-xvfb" --screen 1280x800x24 sh ${IDLE_BENCH_TRACE:+-x} "$0" "$build"
   exit
 fi
 
