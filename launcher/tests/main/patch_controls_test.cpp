@@ -123,16 +123,19 @@ TEST_F(PatchControls, SizesAreInMegabytesWithOneDecimal) {
 TEST_F(PatchControls, DownloadingShowsTheBarWithItsTextsAsTheyStand) {
   struct Case {
     std::uint64_t done, total;
+    const char* file;
     const char* text;
     float fill;
   };
   const Case cases[] = {
-      {524288, 1048576, "data/world.pak \u2014 0.5 / 1.0 MB", 160},
-      {0, 0, "data/world.pak \u2014 0.0 / 0.0 MB", 0},
-      {3145728, 1048576, "data/world.pak \u2014 3.0 / 1.0 MB", 320},
+      {524288, 1048576, "data/world.pak", "data/world.pak \u2014 0.5 / 1.0 MB", 160},
+      {0, 0, "data/world.pak", "data/world.pak \u2014 0.0 / 0.0 MB", 0},
+      {3145728, 1048576, "data/world.pak", "data/world.pak \u2014 3.0 / 1.0 MB", 320},
+      // The toolkit's own labels would stop at the "##".
+      {1048576, 2097152, "maps/a##b.pak", "maps/a##b.pak \u2014 1.0 / 2.0 MB", 160},
   };
   for (const Case& c : cases) {
-    publish(PatchState::Downloading{.done = c.done, .total = c.total, .file = "data/world.pak"});
+    publish(PatchState::Downloading{.done = c.done, .total = c.total, .file = c.file});
     const auto updating = ui.find("Updating...");
     ASSERT_TRUE(updating);
     EXPECT_FALSE(updating->enabled);

@@ -1,5 +1,6 @@
 #include "main/screens/row.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -58,7 +59,21 @@ bool Row::button(std::string_view caption, const ButtonStyle& style) {
 
 void Row::progress_bar(float fraction, float width, std::string_view text) {
   place({width, ImGui::GetFrameHeight()});
-  ImGui::ProgressBar(fraction, {width, 0}, std::string(text).c_str());
+  // The bar's own text would end at a "##" in a file name, so the text is drawn here, where the
+  // toolkit puts it: after the fill, inside the bar, centred in its height.
+  ImGui::ProgressBar(fraction, {width, 0}, "");
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const char* end = text.data() + text.size();
+  const ImVec2 size = ImGui::CalcTextSize(text.data(), end);
+  const float fill_end = min.x + (max.x - min.x) * std::clamp(fraction, 0.0f, 1.0f);
+  const float x = std::clamp(fill_end + style.ItemSpacing.x, min.x,
+                             std::max(min.x, max.x - size.x - style.ItemInnerSpacing.x));
+  const ImVec4 clip{min.x, min.y, max.x, max.y};
+  ImGui::GetWindowDrawList()->AddText(
+      ImGui::GetFont(), ImGui::GetFontSize(), {x, min.y + (max.y - min.y - size.y) * 0.5f},
+      ImGui::GetColorU32(ImGuiCol_Text), text.data(), end, 0.0f, &clip);
 }
 
 }  // namespace dorva
