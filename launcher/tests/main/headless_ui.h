@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "main/fonts.h"
+#include "main/platform/keyboard_navigation.h"
 #include "main/style.h"
 
 namespace dorva::testing {
@@ -43,7 +44,7 @@ struct DrawnText {
 class HeadlessUi {
  public:
   // Key indices of this harness, as a window backend would map them.
-  enum Key { enter = 1, keypad_enter, tab };
+  enum Key { enter = 1, keypad_enter, tab, space };
 
   explicit HeadlessUi(ImVec2 display = {860, 560}) {
     context_ = ImGui::CreateContext();
@@ -55,6 +56,9 @@ class HeadlessUi {
     io.KeyMap[ImGuiKey_Enter] = enter;
     io.KeyMap[ImGuiKey_KeyPadEnter] = keypad_enter;
     io.KeyMap[ImGuiKey_Tab] = tab;
+    io.KeyMap[ImGuiKey_Space] = space;
+    // As in the window: the screens are drawn with the keyboard's navigation on.
+    enable_keyboard_navigation(io);
     io.ClipboardUserData = &clipboard_;
     io.SetClipboardTextFn = [](void* clipboard, const char* text) {
       *static_cast<std::string*>(clipboard) = text;
@@ -73,7 +77,7 @@ class HeadlessUi {
   // One frame with `draw` between the frame's start and its end; keys pressed for the frame are
   // released afterwards.
   void frame(const std::function<void()>& draw) {
-    ImGui::NewFrame();
+    new_frame_with_keyboard_navigation();
     draw();
     ImGui::Render();
     for (bool& key : ImGui::GetIO().KeysDown)
