@@ -2,6 +2,8 @@
 // file in a temporary folder, a backend client) and recording doubles for the desktop.
 #pragma once
 
+#include <imgui.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "main/app.h"
 #include "main/doubles.h"
 #include "main/scoped_env.h"
+#include "main/screens/sign_in.h"
 #include "net/api_client.h"
 #include "patcher/install_dir.h"
 #include "support/temp_dir.h"
@@ -57,6 +60,15 @@ class AppFixture {
   }
 
   // The next event the jobs send, waiting for it as long as a loaded machine may need.
+  // The sign-in screen alone in a window of the launcher's size, as one frame draws it.
+  void draw_sign_in_window() {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({860, 560});
+    ImGui::Begin("sign_in", nullptr, ImGuiWindowFlags_NoDecoration);
+    sign_in_screen(*app);
+    ImGui::End();
+  }
+
   std::optional<AppEvent> next_event(std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {

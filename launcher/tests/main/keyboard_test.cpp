@@ -46,13 +46,7 @@ class KeyboardSignIn : public ::testing::Test, protected AppFixture {
   }
 
   SdlFrames ui;
-  std::function<void()> screen = [this] {
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({860, 560});
-    ImGui::Begin("sign_in", nullptr, ImGuiWindowFlags_NoDecoration);
-    sign_in_screen(*app);
-    ImGui::End();
-  };
+  std::function<void()> screen = [this] { draw_sign_in_window(); };
 };
 
 // Tab order: ACCOUNT, PASSWORD, the check box, SIGN IN, the account link, then round again.

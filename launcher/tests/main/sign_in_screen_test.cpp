@@ -55,13 +55,7 @@ class SignInScreen : public ::testing::Test, protected AppFixture {
   bool shows(std::string_view text) const { return ui.shows(text); }
 
   HeadlessUi ui;
-  std::function<void()> screen = [this] {
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({860, 560});
-    ImGui::Begin("sign_in", nullptr, ImGuiWindowFlags_NoDecoration);
-    sign_in_screen(*app);
-    ImGui::End();
-  };
+  std::function<void()> screen = [this] { draw_sign_in_window(); };
   ImRect account_field, password_field, button;
 };
 
