@@ -240,7 +240,7 @@ class ZenityTest : public ::testing::Test {
   std::optional<std::filesystem::path> choose_with(const std::string& keys) {
     std::thread player([keys] {
       const std::string script =
-          "for i in $(seq 200); do w=$(xdotool search --name 'Choose install folder' "
+          "for i in $(seq 600); do w=$(xdotool search --name 'Choose install folder' "
           "2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.05; done; "
           "sleep 0.5; xdotool windowfocus --sync \"$w\"; " +
           keys;
@@ -256,15 +256,23 @@ class ZenityTest : public ::testing::Test {
   std::filesystem::path target_ = dir_ / "Game Folder";
 };
 
+// A busy machine may take a while over each key, so `key` is pressed, a second apart, until the
+// window has gone.
+std::string until_closed(const std::string& key) {
+  return "for i in $(seq 30); do xdotool search --name 'Choose install folder' >/dev/null 2>&1 "
+         "|| break; xdotool key " +
+         key + "; sleep 1; done";
+}
+
 TEST_F(ZenityTest, TheFolderTypedAndConfirmedIsChosen) {
-  const auto chosen =
-      choose_with("xdotool key ctrl+l; sleep 0.3; xdotool type --delay 10 '" + target_.string() +
-                  "/'; sleep 0.5; xdotool key Return; sleep 1; xdotool key Return");
+  // The first Return opens the typed folder, the next one picks it.
+  const auto chosen = choose_with("xdotool key ctrl+l; sleep 0.5; xdotool type --delay 20 '" +
+                                  target_.string() + "/'; sleep 1; " + until_closed("Return"));
   EXPECT_EQ(chosen, target_);
 }
 
 TEST_F(ZenityTest, ACancelChoosesNothing) {
-  EXPECT_EQ(choose_with("xdotool key Escape"), std::nullopt);
+  EXPECT_EQ(choose_with(until_closed("Escape")), std::nullopt);
 }
 
 }  // namespace
