@@ -1,10 +1,15 @@
 #include "common/channel.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "support/eventually.h"
 
 namespace dorva {
 namespace {
@@ -53,10 +58,21 @@ TEST(Channel, ClosesWhenTheLastSenderIsGoneAfterWhatIsWaiting) {
   EXPECT_EQ(rx.try_recv(), std::nullopt);
 }
 
+// True while the thread `tid` of this process sleeps, as a thread blocked in a wait does.
+bool sleeping(pid_t tid) {
+  std::string stat;
+  std::getline(std::ifstream("/proc/self/task/" + std::to_string(tid) + "/stat"), stat);
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && stat.compare(name_end, 3, ") S") == 0;
+}
+
 TEST(Channel, RecvWakesWhenTheLastSenderLeavesFromAnotherThread) {
   auto [tx, rx] = make_channel<int>();
-  std::jthread leaver([tx = std::move(tx)]() mutable {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const pid_t receiver = ::gettid();
+  std::jthread leaver([tx = std::move(tx), receiver]() mutable {
+    // Leaves once recv below waits. Should that never be seen, the guard lets it leave anyway,
+    // and the test then shows only that recv returns at once.
+    testing::eventually([&] { return sleeping(receiver); }, std::chrono::seconds(30));
     auto gone = std::move(tx);
   });
   EXPECT_EQ(rx.recv(), std::nullopt);

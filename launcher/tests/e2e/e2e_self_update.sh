@@ -90,7 +90,7 @@ if [ "${1:-}" = --in-session ]; then
   wait_for "the update row" shows_offer
   cp "$work/shot.png" "$E2E_SHOTS/e2e-launcher-update.png"
   set -- $button
-  xdotool mousemove --sync $((X + $1)) $((Y + $2)) sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
+  xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
 
   # 2. The old process ends with status 0 once the new launcher has started.
   wait_for "the old launcher to end" ended

@@ -130,6 +130,7 @@ left_button=$(install_button)  # PLAY comes in its place
 click_box "$left_button"
 wait_for "the download's progress bar" shows_progress
 cp "$shot" "$E2E_SHOTS/e2e-downloading.png"
+kill -USR1 "$E2E_BACKEND_PID"  # the held downloads go on
 wait_for "PLAY" shows_play
 cp "$shot" "$E2E_SHOTS/e2e-up-to-date.png"
 for file in dorvantelm readme.txt data/world.pak data/part-1.dat data/part-5.dat; do

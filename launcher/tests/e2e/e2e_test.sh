@@ -11,10 +11,11 @@ make_work_folder
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 
-# A small build: the game executable, data files in a folder, a text file. Eight files and a
-# delay before each answer: six download at once, and the last two leave the progress bar part
-# filled for a few seconds. The game writes a line to each of its streams, then writes down how
-# it was started: its arguments, its working directory and NO_COLOR.
+# A small build: the game executable, data files in a folder, a text file. The six data files
+# stop at the backend's file gate after their first 20,000 bytes, so the progress bar stays part
+# filled until the session has seen it and sends the backend SIGUSR1. The game writes a line to
+# each of its streams, then writes down how it was started: its arguments, its working directory
+# and NO_COLOR.
 mkdir -p "$work/build/data"
 cat >"$work/build/dorvantelm" <<'GAME'
 #!/bin/sh
@@ -28,9 +29,10 @@ for i in 1 2 3 4 5; do head -c 40000 /dev/urandom > "$work/build/data/part-$i.da
 printf 'Welcome to Dorvantelm.\n' > "$work/build/readme.txt"
 
 start_backend "$work/backend.log" --build "$work/build" --version 1.2.3 \
-  --account tester:s3cret/pw --sample --file-delay 3000
+  --account tester:s3cret/pw --sample --hold-files 20000
 
-export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots"
+export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots" \
+  E2E_BACKEND_PID="$backend_pid"
 DORVA_TEST_HOME="$work/home" "$with_keyring" \
   "$here/../support/with-xvfb" --screen 1280x800x24 sh "$here/e2e_session.sh" \
   || fail "the session failed"

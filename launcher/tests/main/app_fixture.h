@@ -59,7 +59,6 @@ class AppFixture {
     return seen;
   }
 
-  // The next event the jobs send, waiting for it as long as a loaded machine may need.
   // The sign-in screen alone in a window of the launcher's size, as one frame draws it.
   void draw_sign_in_window() {
     ImGui::SetNextWindowPos({0, 0});
@@ -69,6 +68,7 @@ class AppFixture {
     ImGui::End();
   }
 
+  // The next event the jobs send; nothing once `limit` has passed, which only bounds a hang.
   std::optional<AppEvent> next_event(std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -9,29 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "common/file_io.h"
+#include "support/eventually.h"
 
 namespace dorva::testing {
-
-// Polls `done` until it holds, for as long as a loaded machine may need; false on time-out.
-inline bool eventually(const std::function<bool()>& done,
-                       std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // True once the process is gone and its exit status collected (a zombie still counts as there).
 inline bool reaped(pid_t pid) {

@@ -240,9 +240,9 @@ class ZenityTest : public ::testing::Test {
   std::optional<std::filesystem::path> choose_with(const std::string& keys) {
     std::thread player([keys] {
       const std::string script =
-          "for i in $(seq 600); do w=$(xdotool search --name 'Choose install folder' "
-          "2>/dev/null | head -n 1); [ -n \"$w\" ] && break; sleep 0.05; done; "
-          "sleep 0.5; xdotool windowfocus --sync \"$w\"; " +
+          "for i in $(seq 600); do w=$(xdotool search --onlyvisible --name "
+          "'Choose install folder' 2>/dev/null | head -n 1); [ -n \"$w\" ] && break; "
+          "sleep 0.05; done; xdotool windowfocus --sync \"$w\"; " +
           keys;
       std::system(script.c_str());
     });
@@ -266,8 +266,9 @@ std::string until_closed(const std::string& key) {
 
 TEST_F(ZenityTest, TheFolderTypedAndConfirmedIsChosen) {
   // The first Return opens the typed folder, the next one picks it.
-  const auto chosen = choose_with("xdotool key ctrl+l; sleep 0.5; xdotool type --delay 20 '" +
-                                  target_.string() + "/'; sleep 1; " + until_closed("Return"));
+  // The window takes the keys in the order they were pressed, however slow it is.
+  const auto chosen = choose_with("xdotool key ctrl+l; xdotool type --delay 20 '" +
+                                  target_.string() + "/'; " + until_closed("Return"));
   EXPECT_EQ(chosen, target_);
 }
 

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "main/signed_in_window.h"
+#include "support/eventually.h"
 #include "support/test_backend.h"
 
 namespace dorva {
 namespace {
 
 using testing::Answer;
+using testing::eventually;
 using testing::sample_profile;
 using testing::TestBackend;
 using testing::world_of;
@@ -86,6 +88,7 @@ TEST_F(Jobs, AFailedAccountRequestKeepsTheProfile) {
   refresh_lists_job(app->api, app->events_tx);
   auto seen = events(2);
   ASSERT_EQ(kinds(seen), (std::vector{kWorlds, kNews}));
+  // A profile would follow the lists at once; the wait for it can only let a faulty build pass.
   EXPECT_FALSE(next_event(std::chrono::seconds(1)));
   EXPECT_EQ(app->profile, sample_profile("ana"));
 }
@@ -120,14 +123,14 @@ TEST_F(Jobs, RefreshInTheWindowFetchesTheListsAgain) {
   ui.frame(frame);
   ui.frame(frame);
   ASSERT_TRUE(ui.click("Refresh", frame));
-  for (int i = 0; i < 6000 && backend.requests_to("/api/account").empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(eventually([&] { return !backend.requests_to("/api/account").empty(); }))
+      << "the refresh never asked for the account";
   ASSERT_EQ(backend.requests_to("/api/worlds").size(), 1u);
   // The frames pick the answers up as they arrive.
-  for (int i = 0; i < 6000 && !ui.find("Brightwater  (100 / 2000)  [EU]"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(eventually([&] {
     ui.frame(frame);
-  }
+    return ui.find("Brightwater  (100 / 2000)  [EU]").has_value();
+  })) << "the worlds never reached the window";
   EXPECT_TRUE(ui.find("Aldermoor  (100 / 2000)  [EU]"));
   EXPECT_TRUE(ui.find("Welcome"));
 }

@@ -40,6 +40,7 @@ class UrlOpenerTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_DIRS", (dir_ / "none").c_str(), 1);
   }
 
+  // The handler's record; the deadline only bounds a hang.
   std::string wait_for_record() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!std::filesystem::exists(out_) && std::chrono::steady_clock::now() < deadline) {

@@ -337,10 +337,11 @@ TEST(ApiClientFailureTest, StalledAnswerGivesTheTimeoutAlone) {
   backend.set_worlds({{"1", "A", "EU", "S", false, "", 1, 1, true}});
   backend.stall_body("/api/worlds", 20);
   AgentOptions options;
-  options.read_timeout = std::chrono::milliseconds(1000);
+  // Long enough for the headers to arrive on a loaded machine: only the stall can use it up.
+  options.read_timeout = std::chrono::seconds(5);
   auto api = ApiClient::create(backend.base_url(), options);
   EXPECT_EQ(api->worlds().error(),
-            backend.base_url() + "/api/worlds: Timeout was reached (no data received for 1 s)");
+            backend.base_url() + "/api/worlds: Timeout was reached (no data received for 5 s)");
 }
 
 TEST(ApiClientFailureTest, CertificatesAreChecked) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/api_client.h"
+#include "net/http.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -82,6 +83,51 @@ TEST(BackendProgramTest, PrintsItsBaseUrlServesAndStopsOnTerm) {
   ASSERT_EQ(manifest->files.size(), 2u);
   EXPECT_EQ(manifest->files[0].path, "data/a.pak");
   EXPECT_EQ(read_line(backend.out), "POST /api/auth/login 200");
+
+  ::kill(backend.pid, SIGTERM);
+  EXPECT_EQ(wait_for_exit(backend.pid), 0);
+  std::fclose(backend.out);
+}
+
+// The end-to-end test holds the downloads until it has seen them in the window, then opens the
+// gate with SIGUSR1.
+TEST(BackendProgramTest, HoldsFilesUntilSigusr1) {
+  testing::TempDir files;
+  const std::string body(5000, 'x');
+  testing::write_file(files / "f.bin", body);
+  Started backend = start({"--files", files.path().string(), "--hold-files", "1000"});
+  ASSERT_NE(backend.out, nullptr);
+  const std::string base = read_line(backend.out);
+  ASSERT_TRUE(base.starts_with("http://127.0.0.1:")) << base;
+
+  // The held body stops after its first 1,000 bytes: the read times out, which only a body
+  // that stopped can do.
+  {
+    AgentOptions options;
+    options.read_timeout = std::chrono::seconds(5);
+    HttpAgent agent(options);
+    HttpRequest request;
+    request.url = base + "/files/f.bin";
+    auto held = agent.send(request);
+    ASSERT_TRUE(held.has_value());
+    std::size_t received = 0;
+    char buffer[4096];
+    std::expected<std::size_t, ReadError> read;
+    while ((read = held->body->read(buffer)) && *read > 0)
+      received += *read;
+    ASSERT_FALSE(read.has_value());
+    EXPECT_TRUE(read.error().timed_out) << read.error().description;
+    EXPECT_EQ(received, 1000u);
+
+    ::kill(backend.pid, SIGUSR1);
+    auto open = agent.send(request);
+    ASSERT_TRUE(open.has_value());
+    received = 0;
+    while ((read = open->body->read(buffer)) && *read > 0)
+      received += *read;
+    ASSERT_TRUE(read.has_value()) << read.error().description;
+    EXPECT_EQ(received, body.size());
+  }  // the agent's connections close, so the backend need not wait for them to stop
 
   ::kill(backend.pid, SIGTERM);
   EXPECT_EQ(wait_for_exit(backend.pid), 0);

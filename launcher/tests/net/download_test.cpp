@@ -16,12 +16,14 @@
 
 #include "net/api_client.h"
 #include "net/sha256.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/test_backend.h"
 
 namespace dorva {
 namespace {
 
+using testing::eventually;
 using ::testing::IsEmpty;
 using testing::read_file;
 using ::testing::StartsWith;
@@ -287,28 +289,37 @@ TEST_F(DownloadTest, ADestinationNamedLikeItsTemporaryStillArrivesWhole) {
   EXPECT_EQ(read_file(install / "q/c.part"), pattern(150000, 'f'));
 }
 
+std::size_t entries_in(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                std::filesystem::directory_iterator()));
+}
+
 // a.pak and a.idx share the plain temporary a.part; in flight together they must not mix.
 TEST_F(DownloadTest, TwoDownloadsWithOneTemporaryNameDoNotMix) {
   const std::string pak = pattern(3 << 20, 'g');
   const std::string idx = pattern(2 << 20, 'h');
   write_file(served / "a.pak", pak);
   write_file(served / "a.idx", idx);
-  backend.set_file_delay(std::chrono::milliseconds(200));  // both requests wait side by side
+  // Both wait part written at the gate until each has its temporary on disk.
+  backend.hold_files(100000);
 
   std::expected<void, std::string> pak_result, idx_result;
+  bool together = false;
   {
     std::jthread first([&] { pak_result = download("/files", "a.pak", install / "a.pak"); });
     std::jthread second([&] { idx_result = download("/files", "a.idx", install / "a.idx"); });
+    together =
+        backend.wait_until_held(2) && eventually([&] { return entries_in(install.path()) == 2; });
+    backend.open_files();
   }
+  ASSERT_TRUE(together) << "the two downloads never held two temporaries at once";
   ASSERT_TRUE(pak_result.has_value()) << pak_result.error();
   ASSERT_TRUE(idx_result.has_value()) << idx_result.error();
   EXPECT_EQ(read_file(install / "a.pak"), pak);
   EXPECT_EQ(read_file(install / "a.idx"), idx);
   EXPECT_EQ(backend.max_in_flight(), 2u);
   // No temporary is left behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install.path()),
-                          std::filesystem::directory_iterator()),
-            2);
+  EXPECT_EQ(entries_in(install.path()), 2u);
 }
 
 }  // namespace

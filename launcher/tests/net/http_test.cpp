@@ -304,7 +304,9 @@ TEST_F(HttpTest, BodyThatBreaksOffIsAReadError) {
 TEST(HttpStallTest, StallsEndAfterTheReadTimeout) {
   TestBackend backend;
   AgentOptions options;
-  options.read_timeout = std::chrono::milliseconds(1000);
+  // Long enough for the headers and first bytes to arrive on a loaded machine: only the stall
+  // can use it up.
+  options.read_timeout = std::chrono::seconds(5);
   HttpAgent agent(options);
   const std::string url = backend.base_url();
 
@@ -315,13 +317,44 @@ TEST(HttpStallTest, StallsEndAfterTheReadTimeout) {
   auto got = read_all(*answer->body);
   ASSERT_FALSE(got);
   EXPECT_TRUE(got.error().timed_out);
-  EXPECT_EQ(got.error().description, url + "/body: Timeout was reached (no data received for 1 s)");
+  EXPECT_EQ(got.error().description, url + "/body: Timeout was reached (no data received for 5 s)");
 
   backend.stall_headers("/headers");
   auto sent = agent.send(get(url + "/headers"));
   ASSERT_FALSE(sent);
   EXPECT_EQ(transport_error(sent),
-            url + "/headers: Timeout was reached (no data received for 1 s)");
+            url + "/headers: Timeout was reached (no data received for 5 s)");
+}
+
+// The backend's file gate, which the tests of overlapping downloads stand on: an answer waits
+// there after its first bytes, a wait for one more answer than came says so, and opening the gate
+// lets the body go on.
+TEST_F(HttpTest, TheFileGateHoldsAFileUntilItOpens) {
+  const std::string body = pattern(5000);
+  dorva::testing::write_file(dir / "f.bin", body);
+  backend.serve_folder("/files", dir.path());
+  backend.hold_files(1000);
+  auto answer = agent.send(get(url("/files/f.bin")));
+  ASSERT_TRUE(answer) << transport_error(answer);
+  std::string got(1000, '\0');
+  for (std::size_t n = 0; n < got.size();) {
+    auto read = answer->body->read(std::span<char>(got).subspan(n));
+    ASSERT_TRUE(read && *read > 0);
+    n += *read;
+  }
+  EXPECT_EQ(got, body.substr(0, 1000));
+  EXPECT_TRUE(backend.wait_until_held(1));
+  EXPECT_FALSE(backend.wait_until_held(2, std::chrono::milliseconds(100)));
+  EXPECT_EQ(backend.held(), 1u);
+
+  backend.open_files();
+  auto rest = read_all(*answer->body);
+  ASSERT_TRUE(rest) << rest.error().description;
+  EXPECT_EQ(got + *rest, body);
+  EXPECT_EQ(backend.held(), 0u);
+  auto later = agent.send(get(url("/files/f.bin")));
+  ASSERT_TRUE(later) << transport_error(later);
+  EXPECT_EQ(read_all(*later->body), body);
 }
 
 // Holds `count` answers open at once, then reads them all: each needs a connection of its own.

@@ -307,8 +307,11 @@ TEST_F(PatchRunTest, UpperCaseDigestsNeverVerify) {
   ASSERT_TRUE(run(PatchCommand::Check).has_value());
   EXPECT_EQ(state.get(), (PatchState{UpdateAvailable{8 * 20000, 8, "1.0.0"}}));
 
-  backend.set_file_delay(std::chrono::milliseconds(500));  // lets all six workers take a file
+  // Every worker has taken its file before any answer comes.
+  backend.hold_files();
+  testing::GateOpener opener(backend, 6);
   const auto result = run(PatchCommand::Install);
+  EXPECT_EQ(opener.held_at_opening(), 6u) << "downloads that reached the gate";
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(file_requests(), 6u);
   EXPECT_THAT(backend.requests_to("/build/f1"), IsEmpty());
@@ -341,7 +344,6 @@ TEST_F(PatchRunTest, ABodyThatBreaksOffKeepsTheOldFileAndItsTemporary) {
 }
 
 TEST_F(PatchRunTest, RunsAtMostSixDownloadsAtOnce) {
-  backend.set_file_delay(std::chrono::milliseconds(300));
   for (const std::size_t count : {1u, 3u, 20u}) {
     std::vector<std::pair<std::string, std::size_t>> files;
     for (std::size_t i = 0; i < count; ++i)
@@ -349,19 +351,27 @@ TEST_F(PatchRunTest, RunsAtMostSixDownloadsAtOnce) {
           {std::string("n").append(std::to_string(count)).append("/f") + std::to_string(i), 1000});
     publish(files);
     backend.reset_counters();
+    const std::size_t workers = std::min<std::size_t>(count, 6);
+    backend.hold_files();
+    // Shut a while longer once they are all there: a worker too many would come to wait too.
+    testing::GateOpener opener(backend, workers, std::chrono::milliseconds(200));
     ASSERT_TRUE(run(PatchCommand::Install).has_value());
+    EXPECT_EQ(opener.held_at_opening(), workers) << count << " files";
     EXPECT_EQ(file_requests(), count);
-    EXPECT_EQ(backend.max_in_flight(), std::min<std::size_t>(count, 6)) << count << " files";
+    EXPECT_EQ(backend.max_in_flight(), workers) << count << " files";
   }
 }
 
 // a.pak, a.idx and a.part all have the plain temporary a.part, which is also a game file; c.part
 // would be its own temporary.
 TEST_F(PatchRunTest, FilesWithOneTemporaryNameAllArriveWhole) {
-  backend.set_file_delay(std::chrono::milliseconds(100));
   const Manifest manifest = publish(
       {{"d/a.pak", 900000}, {"d/a.idx", 800000}, {"d/a.part", 700000}, {"d/c.part", 600000}});
+  // All four are part written when the gate opens.
+  backend.hold_files(100000);
+  testing::GateOpener opener(backend, 4);
   ASSERT_TRUE(run(PatchCommand::Install).has_value()) << state.get().value.index();
+  EXPECT_EQ(opener.held_at_opening(), 4u) << "downloads that reached the gate";
   for (const auto& f : manifest.files)
     EXPECT_EQ(read_file(install / f.path), contents_of(f.path, f.size)) << f.path;
   std::vector<std::string> names;

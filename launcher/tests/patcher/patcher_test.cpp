@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "net/api_client.h"
 #include "patcher/digest.h"
 #include "patcher/state_recorder.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "support/test_backend.h"
 
@@ -18,6 +18,7 @@ namespace dorva {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::eventually;
 using testing::StateRecorder;
 using testing::TempDir;
 using testing::TestBackend;
@@ -31,18 +32,6 @@ std::size_t threads_named(std::string_view name) {
     count += comm == name;
   }
   return count;
-}
-
-// Waits, with a generous time-out, until `done` holds.
-template <class Done>
-bool eventually(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 std::vector<std::size_t> run_kinds(const std::vector<PatchState>& states) {
@@ -116,17 +105,20 @@ TEST_F(PatcherTest, CommandsSentTogetherGiveOneRunEachInOrder) {
 
 // A run keeps the folder it started with; the next run takes the new one.
 TEST_F(PatcherTest, AFolderChangeTakesEffectAtTheNextRun) {
-  backend.set_file_delay(std::chrono::milliseconds(200));
+  // The run's downloads wait part written until the folder has changed.
+  backend.hold_files(10000);
   auto [tx, rx] = make_channel<PatchCommand>();
   auto state = std::make_shared<SharedPatchState>();
   StateRecorder recorder(*state);
   std::jthread loop(patcher_loop, std::move(rx), folder, client, state);
 
   tx.send(PatchCommand::Install);
-  ASSERT_TRUE(recorder.wait_until([](const auto& states) {
+  const bool downloading = recorder.wait_until([](const auto& states) {
     return !states.empty() && states.back().template is<PatchState::Downloading>();
-  }));
+  });
   folder->set(second.path() / "game");
+  backend.open_files();
+  ASSERT_TRUE(downloading) << "the run never started downloading";
   ASSERT_TRUE(recorder.wait_for_run_ends(1));
   EXPECT_EQ(state->get(), PatchState{PatchState::UpToDate{"7.1"}});
   EXPECT_TRUE(std::filesystem::exists(first.path() / "game/c.pak"));

@@ -271,7 +271,9 @@ struct TestBackend::State {
   std::uint16_t port = 0;
 
   mutable std::mutex mutex;
-  std::condition_variable stop_signal;
+  // Wakes whoever waits for the backend to stop, for the file gate to open, or for answers to
+  // reach it.
+  mutable std::condition_variable changed;
   bool stopping = false;
 
   std::vector<Account> accounts;
@@ -299,7 +301,10 @@ struct TestBackend::State {
   std::map<std::string, std::size_t> cut_offs;
   std::set<std::string> header_stalls;
   bool gzip = false;
-  std::chrono::milliseconds file_delay{0};
+  // The file gate: shut while it holds the body bytes an answer sends before it waits there.
+  std::optional<std::size_t> gate_bytes;
+  std::uint64_t gate_openings = 0;
+  std::size_t held = 0;
 
   std::atomic<std::size_t> connections{0};
   std::vector<RecordedRequest> requests;
@@ -327,15 +332,22 @@ struct TestBackend::State {
     });
   }
 
-  // Waits for `wait`, or until the backend stops; false when it stopped.
-  bool pause(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex);
-    return !stop_signal.wait_for(lock, wait, [this] { return stopping; });
-  }
-
   void wait_for_stop() {
     std::unique_lock lock(mutex);
-    stop_signal.wait(lock, [this] { return stopping; });
+    changed.wait(lock, [this] { return stopping; });
+  }
+
+  // Waits at the file gate while it is shut; false when the backend stops meanwhile.
+  bool pass_gate() {
+    std::unique_lock lock(mutex);
+    if (!gate_bytes)
+      return !stopping;
+    const std::uint64_t opening = gate_openings;
+    ++held;
+    changed.notify_all();
+    changed.wait(lock, [&] { return gate_openings != opening || stopping; });
+    --held;
+    return !stopping;
   }
 
   void handle(const httplib::Request& request, httplib::Response& response) {
@@ -390,13 +402,15 @@ struct TestBackend::State {
     }
 
     Answer reply = fixed ? std::move(*fixed) : route(request);
+    // Where a file's answer waits at the gate: before its headers, or after some of its body.
+    auto gate_at = std::make_shared<std::optional<std::size_t>>();
     if (reply.file) {
-      std::chrono::milliseconds delay;
-      {
-        std::lock_guard lock(mutex);
-        delay = file_delay;
-      }
-      if (delay.count() > 0 && !pause(delay))
+      std::lock_guard lock(mutex);
+      *gate_at = gate_bytes;
+    }
+    if (*gate_at == 0u) {
+      gate_at->reset();
+      if (!pass_gate())
         return 503;
     }
 
@@ -432,14 +446,21 @@ struct TestBackend::State {
     const bool stall = stall_after.has_value();
     response.set_content_provider(
         length, reply.content_type,
-        [this, file, bytes, limit, stall, in_flight_handle](std::size_t offset, std::size_t wanted,
-                                                            httplib::DataSink& sink) {
+        [this, file, bytes, limit, stall, gate_at, in_flight_handle](
+            std::size_t offset, std::size_t wanted, httplib::DataSink& sink) {
           if (offset >= limit) {
             if (stall)
               wait_for_stop();
             return false;  // closes the connection
           }
-          const std::size_t n = std::min({wanted, limit - offset, kChunk});
+          if (*gate_at && offset >= **gate_at) {
+            gate_at->reset();
+            if (!pass_gate())
+              return false;
+          }
+          std::size_t n = std::min({wanted, limit - offset, kChunk});
+          if (*gate_at)
+            n = std::min(n, **gate_at - offset);
           if (!*file)
             return sink.write(bytes->data() + offset, n);
           std::string chunk(n, '\0');
@@ -637,7 +658,7 @@ struct TestBackend::State {
       std::lock_guard lock(mutex);
       stopping = true;
     }
-    stop_signal.notify_all();
+    changed.notify_all();
     // listen_after_bind may not have started its loop yet; stop() needs it running.
     while (!server->is_running() && !listen_returned)
       std::this_thread::yield();
@@ -755,11 +776,6 @@ void TestBackend::cut_off(std::string path, std::size_t bytes) {
   state_->cut_offs.insert_or_assign(std::move(path), bytes);
 }
 
-void TestBackend::set_file_delay(std::chrono::milliseconds delay) {
-  std::lock_guard lock(state_->mutex);
-  state_->file_delay = delay;
-}
-
 void TestBackend::clear_faults() {
   std::lock_guard lock(state_->mutex);
   state_->answers.clear();
@@ -768,7 +784,30 @@ void TestBackend::clear_faults() {
   state_->cut_offs.clear();
   state_->header_stalls.clear();
   state_->gzip = false;
-  state_->file_delay = {};
+}
+
+void TestBackend::hold_files(std::size_t bytes) {
+  std::lock_guard lock(state_->mutex);
+  state_->gate_bytes = bytes;
+}
+
+void TestBackend::open_files() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->gate_bytes.reset();
+    ++state_->gate_openings;
+  }
+  state_->changed.notify_all();
+}
+
+std::size_t TestBackend::held() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->held;
+}
+
+bool TestBackend::wait_until_held(std::size_t count, std::chrono::milliseconds limit) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->changed.wait_for(lock, limit, [&] { return state_->held >= count; });
 }
 
 std::size_t TestBackend::connections() const {
@@ -812,6 +851,20 @@ void TestBackend::reset_counters() {
 void TestBackend::on_request(std::function<void(const RecordedRequest&, int status)> observer) {
   std::lock_guard lock(state_->mutex);
   state_->observer = std::move(observer);
+}
+
+GateOpener::GateOpener(TestBackend& backend, std::size_t count, std::chrono::milliseconds moment)
+    : thread_([this, &backend, count, moment] {
+        if (backend.wait_until_held(count) && moment.count() > 0)
+          backend.wait_until_held(count + 1, moment);
+        held_ = backend.held();
+        backend.open_files();
+      }) {}
+
+std::size_t GateOpener::held_at_opening() {
+  if (thread_.joinable())
+    thread_.join();
+  return held_;
 }
 
 }  // namespace dorva::testing

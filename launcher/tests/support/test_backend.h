@@ -7,7 +7,8 @@
 //
 // It serves the launcher's endpoints from the data set here, files below folders (streamed from
 // disk), and faults on demand: any answer for a path, gzip, redirects, stalls, cut-off bodies,
-// delays. It counts connections, requests and the requests in flight at once. HTTPS uses a
+// and a gate that holds the answers for files until the test opens it. It counts connections,
+// requests and the requests in flight at once. HTTPS uses a
 // certificate made when the backend starts; hand `ca_file()` to the client to trust it.
 // Every member is safe to call while requests are being served.
 #pragma once
@@ -20,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -119,10 +121,20 @@ class TestBackend {
   void stall_headers(std::string path);
   // Sends the headers and the first `bytes` of the body of `path`, then closes the connection.
   void cut_off(std::string path, std::size_t bytes);
-  // Waits this long before answering a request for a file.
-  void set_file_delay(std::chrono::milliseconds delay);
   // Drops every answer, redirect, stall and cut-off set above.
   void clear_faults();
+
+  // --- the file gate: what must overlap is made to, never waited for -------------------------
+  // Shuts the gate for answers with a file: each sends its headers and the first `bytes` bytes
+  // of its body (with 0, nothing: it waits before its headers), then waits at the gate until it
+  // opens. A body of `bytes` or fewer is sent whole.
+  void hold_files(std::size_t bytes = 0);
+  // Lets the answers waiting at the gate go on, and every later one.
+  void open_files();
+  std::size_t held() const;  // the answers waiting at the gate now
+  // Waits until `count` answers wait at the gate at once; false when they did not within `limit`.
+  bool wait_until_held(std::size_t count,
+                       std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
   // --- what happened ------------------------------------------------------------------------
   std::size_t connections() const;  // connections accepted
@@ -139,6 +151,24 @@ class TestBackend {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// Opens `backend`'s file gate from a thread of its own once `count` answers wait at it, or after
+// the 30 s guard when they never do, so that a test can block in the downloads it holds. With a
+// `moment`, the gate stays shut that much longer once `count` are there, so that one more would
+// be seen waiting too: the moment can only let a faulty build pass, never fail a sound one.
+class GateOpener {
+ public:
+  GateOpener(TestBackend& backend, std::size_t count, std::chrono::milliseconds moment = {});
+  GateOpener(const GateOpener&) = delete;
+  GateOpener& operator=(const GateOpener&) = delete;
+
+  // Waits until the gate is open; the answers that waited at it then.
+  std::size_t held_at_opening();
+
+ private:
+  std::size_t held_ = 0;
+  std::jthread thread_;
 };
 
 }  // namespace dorva::testing

@@ -1,11 +1,12 @@
 // dorvantelm-test-backend: the test backend as a program, for end-to-end tests and demos.
 #include <signal.h>
 
-#include <chrono>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,8 @@ Options:
   --worlds N               serve N generated worlds (after --sample: in place of its worlds)
   --news N                 serve N generated news posts (likewise)
   --raw PATH=FILE          answer GET PATH with the bytes of FILE, e.g. a large build list
-  --file-delay MS          wait MS milliseconds before answering each request for a file
+  --hold-files BYTES       hold every answer for a file after its first BYTES bytes until
+                           the backend gets SIGUSR1
   --port N                 listen on port N instead of a free one
   --help                   show this text
 )";
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
   std::string launcher_file;
   std::string launcher_version = "9.9.9";
   bool sample = false;
-  int file_delay_ms = 0;
+  std::optional<std::size_t> hold_bytes;
   int world_count = -1, news_count = -1;
   dorva::testing::BackendOptions options;
   std::vector<std::pair<std::string, std::string>> accounts;
@@ -132,11 +134,13 @@ int main(int argc, char** argv) {
       if (count < 0 || (count == 0 && text != "0"))
         usage_error("bad count " + text);
       (arg == "--worlds" ? world_count : news_count) = count;
-    } else if (arg == "--file-delay") {
+    } else if (arg == "--hold-files") {
       const std::string text = value();
-      file_delay_ms = std::atoi(text.c_str());
-      if (file_delay_ms <= 0)
-        usage_error("bad delay " + text);
+      std::size_t bytes = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+      if (error != std::errc() || end != text.data() + text.size())
+        usage_error("bad byte count " + text);
+      hold_bytes = bytes;
     } else if (arg == "--port") {
       const std::string text = value();
       const int port = std::atoi(text.c_str());
@@ -149,12 +153,13 @@ int main(int argc, char** argv) {
   }
 
   try {
-    // Block the stop signals before any thread starts, so that only sigwait below takes them.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // Block the signals before any thread starts, so that only sigwait below takes them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     dorva::testing::TestBackend backend(options);
     if (!build_dir.empty())
@@ -169,8 +174,8 @@ int main(int argc, char** argv) {
       backend.set_worlds(generated_worlds(world_count, version));
     if (news_count >= 0)
       backend.set_news(generated_news(news_count));
-    if (file_delay_ms > 0)
-      backend.set_file_delay(std::chrono::milliseconds(file_delay_ms));
+    if (hold_bytes)
+      backend.hold_files(*hold_bytes);
     for (auto& [name, password] : accounts) {
       backend.add_account(password, dorva::testing::sample_profile(name));
     }
@@ -188,8 +193,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", backend.base_url().c_str());
     std::fflush(stdout);
 
+    // SIGUSR1 opens the file gate; the others stop the backend.
     int received = 0;
-    sigwait(&stop_signals, &received);
+    while (sigwait(&signals, &received) == 0 && received == SIGUSR1)
+      backend.open_files();
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "dorvantelm-test-backend: " << error.what() << '\n';
