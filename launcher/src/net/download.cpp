@@ -48,6 +48,12 @@ class TemporaryClaim {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // After the rename: the destination's other temporary name is not left lying about.
+  void remove_other(const std::filesystem::path& destination) const {
+    if (registry_)
+      registry_->remove_other_temporary(destination, path_);
+  }
+
  private:
   TempFileRegistry* registry_;
   std::filesystem::path path_;
@@ -108,6 +114,7 @@ std::expected<void, DownloadError> fetch_to_file(ApiClient& client, std::string_
   // found and fetched again, and an install does not wait for the disk once per file.
   if (::rename(temporary.path().c_str(), destination.c_str()) != 0)
     return failed(os_error(errno));
+  temporary.remove_other(destination);
   return {};
 }
 

@@ -36,7 +36,9 @@ struct DownloadError {
 // GET {client.url(base) without trailing "/"}/{path with "\" as "/"}, anonymously, into
 // `destination`. The body goes to a temporary in the destination's folder and is hashed on its
 // way; only when its SHA-256 is `sha256` (64 lowercase hex digits, compared byte for byte) is the
-// temporary renamed onto the destination. The destination is never touched otherwise. The
+// temporary renamed onto the destination; then the destination's other temporary name, which an
+// earlier run cut short may have left, is removed unless the run holds it (see
+// `TempFileRegistry::remove_other_temporary`). The destination is never touched otherwise. The
 // agent percent-encodes what a URL may not hold, so a path may name any file ("Sound Effects/é").
 std::expected<void, DownloadError> download_file(ApiClient& client, std::string_view base,
                                                  std::string_view path,

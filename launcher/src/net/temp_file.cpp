@@ -65,4 +65,20 @@ void TempFileRegistry::release(const std::filesystem::path& temporary) {
   in_use_.erase(key_of(temporary));
 }
 
+void TempFileRegistry::remove_other_temporary(const std::filesystem::path& destination,
+                                              const std::filesystem::path& used) {
+  const std::filesystem::path own = key_of(destination);
+  const std::filesystem::path spent = key_of(used);
+  // Under the lock, so that no download claims the name between the check and the removal.
+  std::lock_guard lock(mutex_);
+  for (const std::filesystem::path& other :
+       {plain_temporary_path(destination), with_suffix(destination)}) {
+    const std::filesystem::path key = key_of(other);
+    if (key == own || key == spent || taken(key))
+      continue;
+    std::error_code ignored;  // usually there is none to remove
+    std::filesystem::remove(other, ignored);
+  }
+}
+
 }  // namespace dorva

@@ -25,6 +25,13 @@ class TempFileRegistry {
   std::filesystem::path claim(const std::filesystem::path& destination);
   void release(const std::filesystem::path& temporary);
 
+  // Once `destination` has been replaced through `used`: removes the destination's other
+  // temporary name, its plain one or its own, which a download cut short in an earlier run may
+  // have left (that run's next download of it may take the other name, and nothing would ever
+  // look at the first again). A name held by a download in flight or reserved stays.
+  void remove_other_temporary(const std::filesystem::path& destination,
+                              const std::filesystem::path& used);
+
  private:
   bool taken(const std::filesystem::path& key) const;
 

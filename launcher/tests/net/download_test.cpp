@@ -289,6 +289,11 @@ TEST_F(DownloadTest, ADestinationNamedLikeItsTemporaryStillArrivesWhole) {
   EXPECT_EQ(read_file(install / "q/c.part"), pattern(150000, 'f'));
 }
 
+std::uintmax_t size_of(const std::filesystem::path& file) {
+  std::error_code missing;
+  return std::filesystem::file_size(file, missing);
+}
+
 std::size_t entries_in(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
                                                 std::filesystem::directory_iterator()));
@@ -320,6 +325,78 @@ TEST_F(DownloadTest, TwoDownloadsWithOneTemporaryNameDoNotMix) {
   EXPECT_EQ(backend.max_in_flight(), 2u);
   // No temporary is left behind.
   EXPECT_EQ(entries_in(install.path()), 2u);
+}
+
+// A run stopped while a.pak held the plain a.part and a.idx its own a.idx.part leaves both; the
+// next run may give a.idx the plain name, and must not leave a.idx.part on the disk for good.
+TEST_F(DownloadTest, AnInterruptedRunLeavesNoTemporaryBehindForGood) {
+  const std::string idx = pattern(200000, 'j');
+  write_file(served / "a.pak", pattern(300000, 'i'));
+  write_file(served / "a.idx", idx);
+  backend.hold_files(50000);
+  backend.cut_off("/files/a.pak", 100000);
+  backend.cut_off("/files/a.idx", 100000);
+
+  std::expected<void, std::string> pak_result, idx_result;
+  bool in_order = false;
+  {
+    std::jthread pak([&] { pak_result = download("/files", "a.pak", install / "a.pak"); });
+    in_order = eventually([&] { return std::filesystem::exists(install / "a.part"); });
+    std::jthread idx([&] { idx_result = download("/files", "a.idx", install / "a.idx"); });
+    in_order =
+        eventually([&] { return std::filesystem::exists(install / "a.idx.part"); }) && in_order;
+    backend.open_files();
+  }
+  ASSERT_TRUE(in_order) << "a.pak did not take a.part, then a.idx a.idx.part, at once";
+  ASSERT_FALSE(pak_result.has_value());
+  ASSERT_FALSE(idx_result.has_value());
+  ASSERT_TRUE(std::filesystem::exists(install / "a.part"));
+
+  // The next run fetches a.idx alone: no download of the stopped run holds a name any more.
+  backend.clear_faults();
+  ASSERT_TRUE(download("/files", "a.idx", install / "a.idx").has_value());
+  EXPECT_EQ(read_file(install / "a.idx"), idx);
+  EXPECT_FALSE(std::filesystem::exists(install / "a.part"));
+  EXPECT_FALSE(std::filesystem::exists(install / "a.idx.part"));
+  EXPECT_EQ(entries_in(install.path()), 1u);
+}
+
+// a.idx's other temporary name stays while a download in flight writes it: a.pak through the
+// plain a.part, or a.idx.pak, whose plain name is a.idx.part.
+TEST_F(DownloadTest, ATemporaryInUseOutlivesTheDownloadThatDidNotUseIt) {
+  struct Case {
+    const char* in_flight;
+    const char* its_temporary;
+  } const cases[] = {{"a.pak", "a.part"}, {"a.idx.pak", "a.idx.part"}};
+  const std::string idx = pattern(20000, 'n');  // short enough to pass the gate whole
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in_flight);
+    const auto folder = install / c.in_flight;
+    write_file(served / c.in_flight, pattern(300000, 'o'));
+    write_file(served / "a.idx", idx);
+    write_file(folder / "a.idx.part", "left by an earlier run");
+    backend.hold_files(50000);
+
+    std::expected<void, std::string> held_result, idx_result;
+    bool kept = false;
+    {
+      std::jthread held(
+          [&] { held_result = download("/files", c.in_flight, folder / c.in_flight); });
+      // Its first bytes are in its temporary (the earlier run's a.idx.part is written over).
+      if (eventually([&] { return size_of(folder / c.its_temporary) == 50000; })) {
+        idx_result = download("/files", "a.idx", folder / "a.idx");
+        kept = std::filesystem::exists(folder / c.its_temporary);
+      }
+      backend.open_files();
+    }
+    ASSERT_TRUE(idx_result.has_value())
+        << "a.idx was not fetched while " << c.its_temporary << " was in use";
+    EXPECT_TRUE(kept) << c.its_temporary << " was removed while in use";
+    ASSERT_TRUE(held_result.has_value()) << held_result.error();
+    EXPECT_EQ(read_file(folder / c.in_flight), pattern(300000, 'o'));
+    EXPECT_EQ(read_file(folder / "a.idx"), idx);
+    EXPECT_EQ(entries_in(folder), 2u) << "a temporary is left behind";
+  }
 }
 
 }  // namespace

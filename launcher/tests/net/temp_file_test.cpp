@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace dorva {
 namespace {
 
@@ -60,6 +62,36 @@ TEST(TempFileRegistry, NeverWritesOverTheDestinationOrAnotherGameFile) {
   // Spellings of one file count as one name.
   EXPECT_EQ(registry.claim("d/./x//a.idx"), path("d/./x//a.part"));
   EXPECT_EQ(registry.claim("d/x/a.bin"), path("d/x/a.bin.part"));
+}
+
+// After a.idx arrived through one of its names, the other one goes, unless it is a game file of
+// the run or a download in flight writes it.
+TEST(TempFileRegistry, RemovesTheOtherNameOnlyWhenNothingHoldsIt) {
+  testing::TempDir dir;
+  struct Case {
+    const char* name;
+    void (*prepare)(TempFileRegistry&, const path& folder);
+    const char* other;
+    bool removed;
+  } const cases[] = {
+      {"left by an earlier run", [](TempFileRegistry&, const path&) {}, "a.idx.part", true},
+      {"a game file", [](TempFileRegistry& r, const path& f) { r.reserve(f / "a.idx.part"); },
+       "a.idx.part", false},
+      {"in flight", [](TempFileRegistry& r, const path& f) { r.claim(f / "a.idx.pak"); },
+       "a.idx.part", false},
+      {"the plain name, a game file",
+       [](TempFileRegistry& r, const path& f) { r.reserve(f / "a.part"); }, "a.part", false},
+  };
+  for (const auto& c : cases) {
+    const path folder = dir / c.name;
+    TempFileRegistry registry;
+    c.prepare(registry, folder);
+    testing::write_file(folder / c.other, "left");
+    const path used = registry.claim(folder / "a.idx");
+    ASSERT_NE(used, folder / c.other) << c.name;
+    registry.remove_other_temporary(folder / "a.idx", used);
+    EXPECT_EQ(std::filesystem::exists(folder / c.other), !c.removed) << c.name;
+  }
 }
 
 }  // namespace
