@@ -1,21 +1,27 @@
 // Helpers for tests that start real programs: waiting for what a child leaves behind, reading the
-// descriptors it listed, and descriptors the launcher holds that no child may inherit.
+// descriptors and signal masks it listed, and descriptors and signal settings the launcher holds
+// that no child may inherit.
 #pragma once
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/file_io.h"
 #include "support/eventually.h"
+#include "support/temp_dir.h"
 
 namespace dorva::testing {
 
@@ -58,6 +64,58 @@ class InheritableDescriptors {
 
  private:
   OwnedFd socket_, file_, pipe_read_, pipe_write_;
+};
+
+// The standard signals (1 to 31) in the mask of `field` ("SigIgn", "SigBlk") of a
+// /proc/<pid>/status text; {-1} when the text has no such line.
+inline std::vector<int> standard_signals(const std::string& status, std::string_view field) {
+  std::istringstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(std::string(field) + ":"))
+      continue;
+    const unsigned long long mask = std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    std::vector<int> signals;
+    for (int number = 1; number <= 31; ++number)
+      if (mask >> (number - 1) & 1)
+        signals.push_back(number);
+    return signals;
+  }
+  return {-1};
+}
+
+// Signal settings that a child must not take over, for as long as this lives: SIGPIPE ignored in
+// the whole process (as the launcher has it), SIGUSR1 blocked on the calling thread.
+class AlteredSignals {
+ public:
+  AlteredSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &pipe_);
+    sigset_t blocked;
+    ::sigemptyset(&blocked);
+    ::sigaddset(&blocked, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &mask_);
+  }
+  ~AlteredSignals() {
+    ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    ::sigaction(SIGPIPE, &pipe_, nullptr);
+  }
+  AlteredSignals(const AlteredSignals&) = delete;
+  AlteredSignals& operator=(const AlteredSignals&) = delete;
+
+  // True when this thread's status shows both settings in force.
+  static bool in_force() {
+    const std::string status = read_file("/proc/thread-self/status");
+    const auto has = [](const std::vector<int>& signals, int number) {
+      return std::find(signals.begin(), signals.end(), number) != signals.end();
+    };
+    return has(standard_signals(status, "SigIgn"), SIGPIPE) &&
+           has(standard_signals(status, "SigBlk"), SIGUSR1);
+  }
+
+ private:
+  struct sigaction pipe_ {};
+  sigset_t mask_{};
 };
 
 }  // namespace dorva::testing

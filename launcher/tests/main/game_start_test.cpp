@@ -1,5 +1,5 @@
 // The game start against a real game stand-in in a temporary install folder: a script that
-// records its arguments, environment, folder and descriptors, and writes to both streams.
+// records its arguments, environment, folder, descriptors and signals, and writes to both streams.
 #include "main/game_start.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +21,16 @@ using testing::write_file;
 namespace fs = std::filesystem;
 
 // Writes what it was given into files of its working directory, then "done" when it is through.
-constexpr const char* kRecorder = R"(#!/bin/sh
+// A bash script: bash hands its commands the signals it was started with, where dash would clear
+// their mask.
+constexpr const char* kRecorder = R"(#!/bin/bash
 printf '%s\n' "$@" > args
 pwd -P > cwd
 env > env
 echo "to standard output"
 echo "to standard error" >&2
 ls -l /proc/self/fd
+grep '^Sig' /proc/self/status > signals
 : > done
 )";
 
@@ -84,6 +87,16 @@ TEST_F(GameStart, StartsTheGameWithTheTicketInItsFolder) {
   EXPECT_EQ(fds.at(1), (install / "game.log").string());
   EXPECT_EQ(fds.at(2), (install / "game.log").string());
   EXPECT_FALSE(fs::exists(install / "game.log.1"));
+}
+
+TEST_F(GameStart, TheGameStartsWithTheSignalsOfAShell) {
+  const testing::AlteredSignals altered;
+  ASSERT_TRUE(testing::AlteredSignals::in_force());
+  ASSERT_EQ(start(), "Game started. Good hunting.");
+  wait_for_game(install);
+  const std::string signals = read_file(install / "signals");
+  EXPECT_EQ(testing::standard_signals(signals, "SigIgn"), std::vector<int>{}) << signals;
+  EXPECT_EQ(testing::standard_signals(signals, "SigBlk"), std::vector<int>{}) << signals;
 }
 
 TEST_F(GameStart, TheServerArgumentIsTheHostAsReceivedAndTheDecimalPort) {

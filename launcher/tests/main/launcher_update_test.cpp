@@ -83,9 +83,12 @@ class ReplaceLauncher : public ::testing::Test {
  protected:
   ReplaceLauncher() {
     write_file(exe, "the running launcher");
-    // The new launcher records how it was started, then says it is through.
+    // The new launcher records how it was started, then says it is through. A bash script: bash
+    // hands its commands the signals it was started with, where dash would clear their mask.
     write_file(served,
-               "#!/bin/sh\n{ echo started; echo \"$#\"; pwd -P; ls -l /proc/self/fd; } > '" +
+               "#!/bin/bash\n"
+               "{ echo started; echo \"$#\"; pwd -P; ls -l /proc/self/fd;"
+               " grep '^Sig' /proc/self/status; } > '" +
                    record.string() + ".part' && mv '" + record.string() + ".part' '" +
                    record.string() + "'\n");
     backend.publish_launcher(served, "9.9.9");
@@ -131,6 +134,17 @@ TEST_F(ReplaceLauncher, SwapsTheExecutablesAndStartsTheNewOne) {
   const auto downloads = backend.requests_to("/files/DorvantelmLauncher-linux");
   ASSERT_EQ(downloads.size(), 1u);
   EXPECT_FALSE(downloads[0].header("Authorization"));
+}
+
+TEST_F(ReplaceLauncher, TheNewLauncherStartsWithTheSignalsOfAShell) {
+  const testing::AlteredSignals altered;
+  ASSERT_TRUE(testing::AlteredSignals::in_force());
+  auto replaced = replace();
+  ASSERT_TRUE(replaced) << replaced.error();
+  ASSERT_TRUE(eventually([&] { return fs::exists(record); })) << "the new launcher did not run";
+  const std::string started = read_file(record);
+  EXPECT_EQ(testing::standard_signals(started, "SigIgn"), std::vector<int>{}) << started;
+  EXPECT_EQ(testing::standard_signals(started, "SigBlk"), std::vector<int>{}) << started;
 }
 
 TEST_F(ReplaceLauncher, ALeftoverOldFileDoesNotBlockIt) {

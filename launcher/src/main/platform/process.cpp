@@ -1,5 +1,6 @@
 #include "main/platform/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,36 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
+// How the child starts: every standard signal at its default and none blocked, as from a shell,
+// whatever the launcher ignores (SIGPIPE) or blocks on the starting thread.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  // The system's error number when the attributes cannot be recorded, else 0.
+  int reset_signals() {
+    sigset_t standard, none;
+    ::sigemptyset(&standard);
+    // 1 to 31; those above belong to the C library's threads and to real-time use.
+    for (int number = 1; number <= 31; ++number)
+      ::sigaddset(&standard, number);
+    ::sigemptyset(&none);
+    if (const int error = ::posix_spawnattr_setsigdefault(&attributes_, &standard))
+      return error;
+    if (const int error = ::posix_spawnattr_setsigmask(&attributes_, &none))
+      return error;
+    return ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
 // Collects the child's exit status when it ends. Should no thread start, the child stays a
 // zombie until the launcher ends, which harms nothing else.
 void reap_when_done(pid_t pid) {
@@ -105,9 +136,13 @@ std::expected<pid_t, std::string> start_detached(const ProcessOptions& options) 
   if (failed)
     return std::unexpected(os_error(failed));
 
+  SpawnAttributes attributes;
+  if (const int error = attributes.reset_signals())
+    return std::unexpected(os_error(error));
+
   pid_t pid = 0;
   if (const int spawn_error =
-          ::posix_spawn(&pid, argv[0], actions.get(), nullptr, argv.data(), envp.data())) {
+          ::posix_spawn(&pid, argv[0], actions.get(), attributes.get(), argv.data(), envp.data())) {
     return std::unexpected(os_error(spawn_error));
   }
   reap_when_done(pid);

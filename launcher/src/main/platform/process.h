@@ -26,9 +26,10 @@ struct ProcessOptions {
 
 // Starts `options.program` with its name and `arguments` as its command line. The child holds
 // only its three standard streams, whatever else the launcher has open (pooled sockets, files
-// being downloaded); standard input is always the launcher's. Nothing waits for the child: a
-// detached thread collects its exit status, so it leaves no zombie behind, and the launcher may
-// end before it does.
+// being downloaded); standard input is always the launcher's. Its standard signals (1 to 31) are
+// all at their default disposition and none is blocked, as for a program started from a shell,
+// whatever the launcher ignores or blocks. Nothing waits for the child: a detached thread
+// collects its exit status, so it leaves no zombie behind, and the launcher may end before it does.
 // The result is the child's id, for tests; the error is the system's description of why it could
 // not start, exec failures included ("No such file or directory", "Permission denied").
 std::expected<pid_t, std::string> start_detached(const ProcessOptions& options);
