@@ -45,9 +45,15 @@ void launcher_update_check_job(std::shared_ptr<ApiClient> api, Sender<AppEvent> 
                                                          std::move(*manifest->launcher_sha256)}});
 }
 
+std::error_code rename_file(const fs::path& from, const fs::path& to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  return error;
+}
+
 std::expected<void, std::string> replace_launcher(ApiClient& api, const fs::path& exe,
-                                                  std::string_view sha256,
-                                                  std::string_view version) {
+                                                  std::string_view sha256, std::string_view version,
+                                                  const MoveFile& move) {
   const fs::path new_exe = beside_executable(exe, "new");
   const fs::path old_exe = beside_executable(exe, "old");
 
@@ -62,13 +68,10 @@ std::expected<void, std::string> replace_launcher(ApiClient& api, const fs::path
   fs::permissions(new_exe, fs::perms(0755), ignored);
   fs::remove(old_exe, ignored);
 
-  std::error_code error;
-  fs::rename(exe, old_exe, error);
-  if (error)
+  if (const std::error_code error = move(exe, old_exe))
     return failure(kCannotStepAside, error.message());
-  fs::rename(new_exe, exe, error);
-  if (error) {
-    fs::rename(old_exe, exe, ignored);
+  if (const std::error_code error = move(new_exe, exe)) {
+    move(old_exe, exe);  // back in place; should that fail too, the first failure is the one told
     return failure(kCannotInstall, error.message());
   }
 

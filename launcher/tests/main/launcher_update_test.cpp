@@ -176,6 +176,43 @@ TEST_F(ReplaceLauncher, AFailedStepAsideLeavesTheRunningLauncher) {
   EXPECT_EQ(read_file(new_exe), read_file(served));
 }
 
+TEST_F(ReplaceLauncher, AFailedInstallPutsTheRunningLauncherBack) {
+  struct Case {
+    const char* name;
+    bool move_back_fails;
+  };
+  for (const Case& c : {Case{"moved_back", false}, Case{"move_back_fails_too", true}}) {
+    SCOPED_TRACE(c.name);
+    write_file(exe, "the running launcher");
+    fs::remove(old_exe);
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    // Refuses to put the new launcher in place, and the way back too when asked to.
+    const MoveFile refusing = [&](const fs::path& from, const fs::path& to) {
+      moves.emplace_back(from, to);
+      if (from == new_exe)
+        return std::make_error_code(std::errc::read_only_file_system);
+      if (from == old_exe && c.move_back_fails)
+        return std::make_error_code(std::errc::permission_denied);
+      return rename_file(from, to);
+    };
+    auto replaced = replace_launcher(*api, exe, digest(), "9.9.9", refusing);
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), "cannot install new launcher: Read-only file system");
+    const std::vector<std::pair<fs::path, fs::path>> expected_moves{
+        {exe, old_exe}, {new_exe, exe}, {old_exe, exe}};
+    EXPECT_EQ(moves, expected_moves);
+    EXPECT_EQ(read_file(new_exe), read_file(served));
+    if (c.move_back_fails) {
+      EXPECT_FALSE(fs::exists(exe));
+      EXPECT_EQ(read_file(old_exe), "the running launcher");
+    } else {
+      EXPECT_EQ(read_file(exe), "the running launcher");
+      EXPECT_FALSE(fs::exists(old_exe));
+    }
+  }
+  EXPECT_FALSE(fs::exists(record)) << "nothing was started";
+}
+
 TEST_F(ReplaceLauncher, AFailedDownloadLeavesEverythingAsItWas) {
   write_file(new_exe, "a download of an earlier attempt");
   backend.set_answer("/files/DorvantelmLauncher-linux",
