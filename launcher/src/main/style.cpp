@@ -18,11 +18,12 @@ ImGuiStyle launcher_style(const ImGuiStyle& base) {
   c[ImGuiCol_PopupBg] = rgb(18, 20, 28);   // floating windows: tooltips
   c[ImGuiCol_Text] = rgb(232, 232, 228);
 
+  // Only a selected line takes the selection fill; one under the pointer or pressed takes the
+  // fill of any widget so (selectable_label keeps a selected line's fill in both).
   const ImVec4 selection = rgb(70, 60, 30);
   c[ImGuiCol_Header] = selection;
-  c[ImGuiCol_HeaderHovered] = selection;
-  c[ImGuiCol_HeaderActive] = selection;
   c[ImGuiCol_TextSelectedBg] = selection;
+  c[ImGuiCol_HeaderActive] = c[ImGuiCol_ButtonActive];
 
   const ImVec4 inactive = rgb(30, 34, 46);
   c[ImGuiCol_FrameBg] = inactive;
@@ -31,6 +32,7 @@ ImGuiStyle launcher_style(const ImGuiStyle& base) {
   const ImVec4 hovered = rgb(44, 48, 62);
   c[ImGuiCol_FrameBgHovered] = hovered;
   c[ImGuiCol_ButtonHovered] = hovered;
+  c[ImGuiCol_HeaderHovered] = hovered;
   return style;
 }
 

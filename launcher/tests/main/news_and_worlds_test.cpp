@@ -106,6 +106,48 @@ TEST_F(NewsAndWorlds, AClickSelectsItsOwnLineOfTwoEqualOnesFromTheNextFrame) {
   EXPECT_TRUE(ui.find(line, 1)->framed);
 }
 
+TEST_F(NewsAndWorlds, OnlyTheSelectedLineHasTheSelectionFill) {
+  const ImU32 selection = IM_COL32(70, 60, 30, 255);
+  const ImU32 hovered = IM_COL32(44, 48, 62, 255);
+  // The fills drawn under the line's text.
+  const auto fills_under = [&](std::string_view line) {
+    const ImRect text = ui.find(line)->text_rect;
+    std::vector<ImU32> fills;
+    for (const ImU32 color : {selection, hovered}) {
+      for (const ImRect& area : ui.areas_of_color(color))
+        if (area.Contains(text))
+          fills.push_back(color);
+    }
+    return fills;
+  };
+  app->worlds = {world_of("a", "Aldermoor"), world_of("b", "Brightwater")};
+  app->selected_world = 0;
+  draw();
+  const std::string selected = "Aldermoor  (100 / 2000)  [EU]";
+  const std::string other = "Brightwater  (100 / 2000)  [EU]";
+  EXPECT_EQ(fills_under(selected), std::vector{selection});
+  EXPECT_EQ(fills_under(other), std::vector<ImU32>{});
+
+  ASSERT_TRUE(ui.hover(other, frame));
+  EXPECT_EQ(fills_under(other), std::vector{hovered}) << "the line under the pointer";
+  EXPECT_EQ(fills_under(selected), std::vector{selection});
+
+  // Held down, the line is not selected and does not look so; let go elsewhere, it stays so.
+  ImGui::GetIO().MouseDown[0] = true;
+  draw();
+  EXPECT_EQ(fills_under(other), std::vector<ImU32>{}) << "the line held down";
+  EXPECT_EQ(fills_under(selected), std::vector{selection});
+  ImGui::GetIO().MousePos = {-1000, -1000};
+  draw();
+  ImGui::GetIO().MouseDown[0] = false;
+  draw();
+  ASSERT_EQ(app->selected_world, 0u);
+
+  ASSERT_TRUE(ui.hover(selected, frame));
+  EXPECT_EQ(fills_under(selected), std::vector{selection}) << "the selected line under the pointer";
+  EXPECT_EQ(fills_under(other), std::vector<ImU32>{});
+}
+
 TEST_F(NewsAndWorlds, ASelectionPastTheEndShowsNoLineSelected) {
   app->worlds = {world_of("a", "Aldermoor")};
   app->selected_world = 3;

@@ -76,7 +76,14 @@ bool selectable_label(std::string_view text, bool selected) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   // The text is drawn here rather than by the toolkit, which would read "##" in it as the start of
   // an identity.
+  // A selected line keeps the selection fill under the pointer and while pressed.
+  if (selected) {
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, ImGui::GetColorU32(ImGuiCol_Header));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, ImGui::GetColorU32(ImGuiCol_Header));
+  }
   const bool clicked = ImGui::Selectable("##line", selected, 0, ImGui::CalcTextSize(begin, end));
+  if (selected)
+    ImGui::PopStyleColor(2);
   if (ImGui::IsItemVisible())
     ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
   return clicked;

@@ -53,8 +53,10 @@ bool button(std::string_view caption, const ButtonStyle& style = {});
 // The size `button` takes: the caption and the frame's padding, at least the style's minimum.
 ImVec2 button_size(std::string_view caption, const ButtonStyle& style = {});
 
-// A line of `text` that shows as selected or not, as wide as its text. True when clicked. The text
-// is drawn as is; the line's identity is the ID stack's, so push an ID for each line of a list.
+// A line of `text` that shows as selected or not, as wide as its text. True when clicked. A
+// selected line has the selection fill, under the pointer too; another line has the fill of a
+// hovered or pressed widget while it is so. The text is drawn as is; the line's identity is the
+// ID stack's, so push an ID for each line of a list.
 bool selectable_label(std::string_view text, bool selected);
 
 // A label centred in the current column of `width` points that starts at `left` (window
