@@ -280,7 +280,7 @@ class HeadlessUi {
     const ImVector<ImDrawVert>& v = list.VtxBuffer;
     std::vector<Shape> shapes;          // drawn since the last glyph
     std::vector<Shape> before_current;  // drawn just before the current text
-    std::optional<DrawnText> current;
+    DrawnText* current = nullptr;       // the text being read, the last of `out`
     const ImFont* current_font = nullptr;
     float pen_end = 0, line_top = 0, blank = 0;
 
@@ -291,8 +291,7 @@ class HeadlessUi {
         current->rect = *frame;
         current->framed = true;
       }
-      out.push_back(std::move(*current));
-      current.reset();
+      current = nullptr;
     };
 
     for (int i = 0; i < v.Size;) {
@@ -325,7 +324,7 @@ class HeadlessUi {
         current->text.append(static_cast<std::size_t>(std::round(blanks)), ' ');
       } else {
         close();
-        current.emplace();
+        current = &out.emplace_back();
         current_font = font;
         line_top = top;
         blank = font->FindGlyph(' ')->AdvanceX * scale;

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <fstream>
+#include <tuple>
 
+#include "main/fonts.h"
 #include "main/install_folder.h"
 #include "main/signed_in_window.h"
 #include "patcher/install_dir.h"
@@ -158,6 +162,135 @@ TEST_F(PatchControls, AFailedRunOffersRetryWithItsMessage) {
   EXPECT_EQ(commands(), std::vector{PatchCommand::Check});
 }
 
+// A failure as the download reports it: words, and a long address no blank breaks.
+const std::string kLongFailure =
+    "http://127.0.0.1:40123/builds/2.0.0/data/maps/northern-reaches/terrain-tiles-high.pak: "
+    "Transferred a partial file: transfer closed with 500000 bytes remaining to read, after "
+    "the server stopped sending";
+const std::string kShortFailure = "Cannot reach the server (timed out here)";
+const std::string kLongBuild = "2.0.0-nightly+" + std::string(60, 'f') + ".linux-x86_64";
+
+struct LeftPartCase {
+  const char* name;
+  PatchState::Value state;
+  bool game_access;
+  std::vector<std::string> labels;  // of the left part, as they read
+};
+
+struct WindowSize {
+  const char* name;
+  ImVec2 size;
+};
+
+void PrintTo(const LeftPartCase& c, std::ostream* out) {
+  *out << c.name;
+}
+void PrintTo(const WindowSize& w, std::ostream* out) {
+  *out << w.name;
+}
+
+class LeftPartLayout : public PatchControls,
+                       public ::testing::WithParamInterface<std::tuple<LeftPartCase, WindowSize>> {
+ protected:
+  // The lines of the left part's labels: red, or grey in the body size.
+  std::vector<testing::DrawnText> label_lines(float panel_top) const {
+    std::vector<testing::DrawnText> lines;
+    for (auto& t : ui.texts()) {
+      const bool red = t.color == colors::red;
+      const bool build = t.color == colors::grey && t.size == body_text_size;
+      if ((red || build) && t.text_rect.Min.y >= panel_top)
+        lines.push_back(std::move(t));
+    }
+    return lines;
+  }
+  static std::string without_blanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+  }
+};
+
+TEST_P(LeftPartLayout, ItsLabelsWrapLeftOfTheButtonsAndThePanelGrowsToHoldThem) {
+  const auto& [c, window] = GetParam();
+  ImGui::GetIO().DisplaySize = window.size;
+  app->profile = profile_of("ana", c.game_access);
+  app->notice = "Game started. Good hunting.";
+  publish(c.state);
+
+  const ImRect panel = ui.areas_of_color(ImGui::GetColorU32(ImGuiCol_WindowBg)).back();
+  const auto change = ui.find("Change...");
+  const auto notice = ui.find(app->notice);
+  ASSERT_TRUE(change && notice);
+  // The button the left part starts with: the panel's first.
+  const auto texts = ui.texts();
+  const auto lead_button = std::ranges::find_if(
+      texts, [&](const auto& t) { return t.framed && t.rect.Min.y >= panel.Min.y; });
+  ASSERT_NE(lead_button, texts.end());
+  const auto lines = label_lines(panel.Min.y);
+  ASSERT_FALSE(lines.empty());
+
+  std::string drawn;
+  float bottom = 0;
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line.text);
+    drawn += line.text;
+    EXPECT_LT(line.text_rect.Max.x, change->rect.Min.x) << "under the buttons on the right";
+    EXPECT_GE(line.text_rect.Min.x, lead_button->rect.Max.x) << "under the left part's button";
+    EXPECT_GE(line.text_rect.Min.y, panel.Min.y);
+    EXPECT_LE(line.text_rect.Max.y, notice->text_rect.Min.y) << "over the status line";
+    bottom = std::max(bottom, line.text_rect.Max.y);
+  }
+  std::string expected;
+  for (const auto& label : c.labels)
+    expected += label;
+  EXPECT_EQ(without_blanks(drawn), without_blanks(expected)) << "every word shows";
+  // Whatever else the right part shows stays right of the labels and inside the window.
+  for (const auto& t : ui.texts()) {
+    if (t.text_rect.Min.y < panel.Min.y)
+      continue;
+    SCOPED_TRACE(t.text);
+    EXPECT_LE(t.rect.Max.x, window.size.x);
+    EXPECT_LE(t.rect.Max.y, window.size.y);
+    if (t.color == colors::grey && t.size == 11.0f) {
+      for (const auto& line : lines)
+        EXPECT_LT(line.text_rect.Max.x, t.text_rect.Min.x) << "the install folder";
+    }
+  }
+  // The panel holds the lines: at least its least height, more when they are taller than the
+  // buttons.
+  EXPECT_EQ(panel.Max.y, window.size.y);
+  const float tallest_line_run = bottom - lines.front().text_rect.Min.y;
+  if (tallest_line_run > big_button.y + 1) {
+    EXPECT_GT(panel.GetHeight(), 110.0f);
+  } else {
+    EXPECT_EQ(panel.GetHeight(), 110.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeftPartLayout,
+    ::testing::Combine(
+        ::testing::Values(
+            LeftPartCase{
+                "long_failure", PatchState::Failed{.message = kLongFailure}, true, {kLongFailure}},
+            LeftPartCase{"short_failure",
+                         PatchState::Failed{.message = kShortFailure},
+                         true,
+                         {kShortFailure}},
+            LeftPartCase{"long_build_without_access",
+                         PatchState::UpToDate{.build = kLongBuild},
+                         false,
+                         {"build " + kLongBuild,
+                          "Redeem an invite code on the website to unlock the game."}},
+            LeftPartCase{
+                "long_build_to_download",
+                PatchState::UpdateAvailable{.bytes = 1048576, .file_count = 2, .build = kLongBuild},
+                true,
+                {"build " + kLongBuild + ": 2 file(s), 1.0 MB"}}),
+        ::testing::Values(WindowSize{"default", {860, 560}}, WindowSize{"least", {720, 480}})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
 TEST_F(PatchControls, TheRightPartReadsFromTheRightEndAndSendsItsCommands) {
   const auto repair = ui.find("Repair files");
   const auto recheck = ui.find("Re-check");
@@ -190,10 +323,75 @@ TEST_F(PatchControls, ALongInstallFolderIsCutWhereTheLeftPartEnds) {
     if (t.size == 11.0f && t.color == colors::grey && t.rect.Min.y > bar->rect.Min.y - 20) {
       any = true;
       EXPECT_GE(t.rect.Min.x, bar->rect.Max.x) << t.text;
+      EXPECT_TRUE(t.text.starts_with("\u2026x")) << t.text;
       EXPECT_TRUE(t.text.ends_with("x/Dorvantelm")) << t.text;
     }
   }
   EXPECT_TRUE(any) << "the end of the folder shows";
+}
+
+// The install folder's label: whole, cut to "…" and the folder's end, or left out, by the room
+// the left part and the buttons leave it.
+TEST_F(PatchControls, TheInstallFolderShowsItsEndOrNothing) {
+  struct Case {
+    const char* name;
+    ImVec2 window;
+    bool game_access;  // without it the red access line takes the room
+    std::string install_dir;
+    enum { whole, cut, left_out } shows;
+  };
+  const std::string long_dir = "/home/ana/" + std::string(120, 'g') + "/Dorvantelm";
+  const std::string usual_dir = "/home/ana/.local/share/dorvantelm/game";
+  const Case cases[] = {
+      {"short_folder", {860, 560}, true, "/games/Dorvantelm", Case::whole},
+      {"long_folder", {860, 560}, true, long_dir, Case::cut},
+      {"long_folder_least_size", {720, 480}, true, long_dir, Case::cut},
+      {"beside_the_access_line", {860, 560}, false, usual_dir, Case::left_out},
+      {"beside_the_access_line_least_size", {720, 480}, false, usual_dir, Case::left_out},
+  };
+  const float letter = font_of_size(11)->CalcTextSizeA(11, FLT_MAX, 0, "g").x;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImGui::GetIO().DisplaySize = c.window;
+    app->profile = profile_of("ana", c.game_access);
+    app->settings.install_dir = c.install_dir;
+    publish(PatchState::UpToDate{.build = "1.2"});
+    const auto change = ui.find("Change...");
+    const auto build = ui.find("build 1.2");
+    ASSERT_TRUE(change && build);
+    // Where the left part ends: the build line, or the access line after it.
+    float left_end = build->text_rect.Max.x;
+    for (const auto& t : ui.texts())
+      if (t.color == colors::red)
+        left_end = std::max(left_end, t.text_rect.Max.x);
+
+    const float panel_top = ui.areas_of_color(ImGui::GetColorU32(ImGuiCol_WindowBg)).back().Min.y;
+    std::vector<testing::DrawnText> folder;
+    for (auto& t : ui.texts())
+      if (t.size == 11.0f && t.color == colors::grey && t.text_rect.Min.y > panel_top)
+        folder.push_back(std::move(t));
+    const std::string label = "Install dir: " + c.install_dir;
+    if (c.shows == Case::left_out) {
+      EXPECT_TRUE(folder.empty()) << folder.front().text;
+      continue;
+    }
+    ASSERT_EQ(folder.size(), 1u);
+    const auto& shown = folder.front();
+    EXPECT_GT(shown.text_rect.Min.x, left_end);
+    EXPECT_LT(shown.text_rect.Max.x, change->rect.Min.x);
+    if (c.shows == Case::whole) {
+      EXPECT_EQ(shown.text, label);
+      continue;
+    }
+    const std::string ellipsis = "\u2026";
+    ASSERT_TRUE(shown.text.starts_with(ellipsis)) << shown.text;
+    const std::string end = shown.text.substr(ellipsis.size());
+    EXPECT_TRUE(label.ends_with(end)) << shown.text;
+    EXPECT_GE(end.size(), 12u) << shown.text;
+    // As much of the end as the room holds: one more letter would not fit.
+    EXPECT_LT(shown.text_rect.Min.x - left_end, ImGui::GetStyle().ItemSpacing.x + letter + 1)
+        << shown.text;
+  }
 }
 
 TEST_F(PatchControls, ChangeIsDisabledOnlyWhileDownloading) {

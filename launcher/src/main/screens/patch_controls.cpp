@@ -35,7 +35,8 @@ std::string megabytes(std::uint64_t bytes) {
   return std::string(text, end);
 }
 
-// The left part of the row, for each state of the patcher.
+// The left part of the row, for each state of the patcher. The row lays it out twice a frame,
+// once unseen to measure it: nothing here may act but on a click.
 void state_controls(LauncherApp& app, Row& row, const PatchState& state) {
   // Before the first run, as during a check.
   auto checking = [&] {
@@ -87,17 +88,27 @@ void state_controls(LauncherApp& app, Row& row, const PatchState& state) {
       state.value);
 }
 
+constexpr std::string_view kRepair = "Repair files";
+constexpr std::string_view kRecheck = "Re-check";
+constexpr std::string_view kChange = "Change...";
+
+// What the right part's buttons take of the row, with the spacing between them.
+float folder_buttons_width() {
+  return button_size(kRepair).x + button_size(kRecheck).x + button_size(kChange).x +
+         2 * ImGui::GetStyle().ItemSpacing.x;
+}
+
 // The right part, from the row's right end leftwards.
 void folder_controls(LauncherApp& app, Row& row) {
   row.from_right();
-  if (row.button("Repair files"))
+  if (row.button(kRepair))
     app.patch_tx.send(PatchCommand::Repair);
-  if (row.button("Re-check"))
+  if (row.button(kRecheck))
     app.patch_tx.send(PatchCommand::Check);
   // The patcher's state as it is now, not the frame's copy: a download may have begun since.
   const bool downloading = app.patch_state->get().is<PatchState::Downloading>();
   ImGui::BeginDisabled(downloading);
-  if (row.button("Change..."))
+  if (row.button(kChange))
     change_install_folder(app);
   else if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Choose where the game installs");
@@ -111,8 +122,10 @@ void patch_controls(LauncherApp& app, const PatchState& state) {
   add_space(8);
   {
     const bool tall = !state.is<PatchState::Idle>() && !state.is<PatchState::Checking>();
-    Row row(tall ? kBigButton.y : ImGui::GetFrameHeight());
-    state_controls(app, row, state);
+    // The patcher's texts wrap left of the buttons on the right, and the row grows to hold
+    // them; the install folder takes what room remains.
+    Row row(tall ? kBigButton.y : ImGui::GetFrameHeight(), folder_buttons_width(),
+            [&](Row& left) { state_controls(app, left, state); });
     folder_controls(app, row);
   }
   add_space(6);

@@ -38,10 +38,11 @@ void label(std::string_view text, const TextStyle& style) {
   pop_text_style(style);
 }
 
-ImVec2 label_size(std::string_view text, const TextStyle& style) {
+ImVec2 label_size(std::string_view text, const TextStyle& style, float wrap_width) {
   if (style.size)
     ImGui::PushFont(font_of_size(*style.size));
-  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+  const ImVec2 size =
+      ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap_width);
   if (style.size)
     ImGui::PopFont();
   return size;

@@ -44,8 +44,8 @@ void add_space(float height);
 // A label of `text`, drawn as is (never as a format string).
 void label(std::string_view text, const TextStyle& style = {});
 
-// The size `label` takes without wrapping.
-ImVec2 label_size(std::string_view text, const TextStyle& style = {});
+// The size `label` takes without wrapping, or wrapped at `wrap_width` when that is positive.
+ImVec2 label_size(std::string_view text, const TextStyle& style = {}, float wrap_width = -1.0f);
 
 // A button showing `caption` as is. True when clicked.
 bool button(std::string_view caption, const ButtonStyle& style = {});
