@@ -96,7 +96,7 @@ click_box() {
 has_line() { grep -qF "$2" "$work/launcher-$1.log"; }
 requested() { grep -qF "$1" "$work/backend.log"; }
 
-gold='255 215 100' green='90 220 110' selected='70 60 30' widget='30 34 46'
+gold='255 215 100' green='90 220 110' selected='70 60 30' widget='30 34 46' red='255 110 100'
 bar='230 179 0' play_gold='212 168 66' play_gold_hovered='228 186 84'
 # The sign-in screen: its gold title, and no title bar with an account's access.
 shows_sign_in() { screenshot "$shot" && has_color "$gold" && ! has_color "$green" 0 0 860 44; }
@@ -110,6 +110,17 @@ shows_signed_in() {
 install_button() { box_of "$widget" 0 400 200 160; }
 shows_install() { screenshot "$shot" && [ -n "$(install_button)" ]; }
 shows_progress() { screenshot "$shot" && has_color "$bar" 0 400 860 160; }
+# A failed run: the red failure text beside RETRY, on more than one line, all of it left of the
+# folder buttons (the buttons at the right end of the bottom row).
+shows_failure() {
+  screenshot "$shot" || return 1
+  failure=$(box_of "$red" 0 450 860 110)
+  buttons=$(box_of "$widget" 430 450 430 110)
+  [ -n "$failure" ] && [ -n "$buttons" ] || return 1
+  # shellcheck disable=SC2086
+  set -- $failure $buttons
+  [ "$3" -lt "$5" ] && [ $(($4 - $2)) -gt 20 ]
+}
 shows_play() {
   screenshot "$shot" && { has_color "$play_gold" 0 400 200 160 || has_color "$play_gold_hovered" 0 400 200 160; }
 }
@@ -172,3 +183,18 @@ expected="[smoke] update available 1.2.3: 1 files, $bytes bytes — installing"
 grep -qxF "$expected" "$work/launcher-restore.log" || fail "no line \"$expected\""
 [ "$(grep -c '^\[smoke\]' "$work/launcher-restore.log")" -eq 2 ] || fail "unexpected smoke lines"
 cmp -s "$work/build/readme.txt" "$install/readme.txt" || fail "readme.txt was not reinstalled"
+
+# 4. A download cut off in the middle of its body, from a second backend: the run fails, and the
+# failure's text beside RETRY wraps left of the folder buttons in a bottom panel grown to hold it.
+backend=$E2E_BACKEND
+trap stop_backend EXIT
+rm "$install/data/world.pak"
+start_backend "$work/backend-cut.log" --build "$work/build" --version 1.2.3 \
+  --account tester:s3cret/pw --sample --cut /build/data/world.pak=100000
+start_launcher cut DORVA_API_BASE="$base" DORVA_LAUNCHER_AUTOLOGIN=tester/s3cret/pw
+wait_for "the UPDATE button" shows_install
+click_box "$(install_button)"
+wait_for "RETRY with the failure beside it" shows_failure
+cp "$shot" "$E2E_SHOTS/e2e-download-failed.png"
+stop_launcher
+stop_backend

@@ -32,7 +32,7 @@ start_backend "$work/backend.log" --build "$work/build" --version 1.2.3 \
   --account tester:s3cret/pw --sample --hold-files 20000
 
 export E2E_LAUNCHER="$launcher" E2E_BASE="$base" E2E_WORK="$work" E2E_SHOTS="$shots" \
-  E2E_BACKEND_PID="$backend_pid"
+  E2E_BACKEND="$backend" E2E_BACKEND_PID="$backend_pid"
 DORVA_TEST_HOME="$work/home" "$with_keyring" \
   "$here/../support/with-xvfb" --screen 1280x800x24 sh "$here/e2e_session.sh" \
   || fail "the session failed"

@@ -36,6 +36,8 @@ Options:
   --raw PATH=FILE          answer GET PATH with the bytes of FILE, e.g. a large build list
   --hold-files BYTES       hold every answer for a file after its first BYTES bytes until
                            the backend gets SIGUSR1
+  --cut PATH=BYTES         answer GET PATH with its headers and the first BYTES bytes of its
+                           body, then close the connection (repeatable)
   --port N                 listen on port N instead of a free one
   --help                   show this text
 )";
@@ -43,6 +45,15 @@ Options:
 [[noreturn]] void usage_error(std::string_view message) {
   std::cerr << "dorvantelm-test-backend: " << message << "\n\n" << kHelp;
   std::exit(2);
+}
+
+// A count of bytes written in decimal, and nothing else.
+std::size_t byte_count(std::string_view text) {
+  std::size_t bytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    usage_error("bad byte count " + std::string(text));
+  return bytes;
 }
 
 void add_sample_content(dorva::testing::TestBackend& backend, const std::string& version) {
@@ -95,6 +106,7 @@ int main(int argc, char** argv) {
   dorva::testing::BackendOptions options;
   std::vector<std::pair<std::string, std::string>> accounts;
   std::vector<std::pair<std::string, std::string>> raw_files;
+  std::vector<std::pair<std::string, std::size_t>> cut_offs;
 
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -135,12 +147,13 @@ int main(int argc, char** argv) {
         usage_error("bad count " + text);
       (arg == "--worlds" ? world_count : news_count) = count;
     } else if (arg == "--hold-files") {
-      const std::string text = value();
-      std::size_t bytes = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
-      if (error != std::errc() || end != text.data() + text.size())
-        usage_error("bad byte count " + text);
-      hold_bytes = bytes;
+      hold_bytes = byte_count(value());
+    } else if (arg == "--cut") {
+      const std::string pair = value();
+      const std::size_t split = pair.rfind('=');
+      if (split == std::string::npos || split == 0)
+        usage_error("malformed --cut");
+      cut_offs.emplace_back(pair.substr(0, split), byte_count(pair.substr(split + 1)));
     } else if (arg == "--port") {
       const std::string text = value();
       const int port = std::atoi(text.c_str());
@@ -179,6 +192,8 @@ int main(int argc, char** argv) {
     for (auto& [name, password] : accounts) {
       backend.add_account(password, dorva::testing::sample_profile(name));
     }
+    for (auto& [path, bytes] : cut_offs)
+      backend.cut_off(path, bytes);
     for (auto& [path, file] : raw_files) {
       dorva::testing::Answer answer = dorva::testing::Answer::of_file(file);
       answer.content_type = "application/json; charset=utf-8";
