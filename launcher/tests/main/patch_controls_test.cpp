@@ -151,6 +151,18 @@ TEST_F(PatchControls, DownloadingShowsTheBarWithItsTextsAsTheyStand) {
   }
 }
 
+TEST_F(PatchControls, TheProgressBarEndsBeforeTheButtonsAtTheLeastSize) {
+  ImGui::GetIO().DisplaySize = {720, 480};
+  const std::string text = "data/world.pak \u2014 0.5 / 1.0 MB";
+  publish(PatchState::Downloading{.done = 524288, .total = 1048576, .file = "data/world.pak"});
+  const auto bar = ui.find(text);
+  const auto change = ui.find("Change...");
+  ASSERT_TRUE(bar && change);
+  EXPECT_LT(bar->rect.Max.x, change->rect.Min.x);
+  EXPECT_GT(bar->rect.GetWidth(), 300.0f) << "narrowed only as far as it must";
+  EXPECT_NEAR(bar_fill(), bar->rect.GetWidth() / 2, 1.0f);
+}
+
 TEST_F(PatchControls, AFailedRunOffersRetryWithItsMessage) {
   publish(PatchState::Failed{.message = "Cannot reach the server (timeout)"});
   const auto message = ui.find("Cannot reach the server (timeout)");

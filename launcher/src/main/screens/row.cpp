@@ -85,8 +85,9 @@ Row::~Row() {
 
 void Row::share_room(float right_width) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float end = right_ - right_width - spacing;  // where the left part must end
-  const float width = left_ - spacing - start_.x;    // the left part's, unwrapped
+  const float end = right_ - right_width - spacing;
+  left_end_ = end;
+  const float width = left_ - spacing - start_.x;  // the left part's, unwrapped
   float label_total = 0;
   std::vector<float> widths;
   for (const MeasuredLabel& l : labels_) {
@@ -172,6 +173,8 @@ bool Row::button(std::string_view caption, const ButtonStyle& style) {
 }
 
 void Row::progress_bar(float fraction, float width, std::string_view text) {
+  if (left_end_ && !right_to_left_)
+    width = std::max(0.0f, std::min(width, *left_end_ - left_));
   place({width, ImGui::GetFrameHeight()});
   if (measuring_)
     return;

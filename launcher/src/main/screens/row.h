@@ -50,7 +50,8 @@ class Row {
   // dozen of its characters would fit.
   void label(std::string_view text, const TextStyle& style = {});
   bool button(std::string_view caption, const ButtonStyle& style = {});
-  // The toolkit's progress bar, `width` wide, with `text` on it.
+  // The toolkit's progress bar, `width` wide, with `text` on it; in the left part of a row that
+  // keeps room for its right part, no wider than the room left before that.
   void progress_bar(float fraction, float width, std::string_view text);
 
   // The items from here on go right to left from the row's end.
@@ -78,7 +79,8 @@ class Row {
   float left_;   // where the next left-to-right item starts
   float right_;  // where the next right-to-left item ends
   bool right_to_left_ = false;
-  bool measuring_ = false;  // placing the left part unseen
+  bool measuring_ = false;         // placing the left part unseen
+  std::optional<float> left_end_;  // where the left part must end, when it keeps room on the right
   std::vector<MeasuredLabel> labels_;
   std::size_t next_label_ = 0;  // the measured label drawn next
 };
