@@ -90,7 +90,9 @@ if [ "${1:-}" = --in-session ]; then
   wait_for "the update row" shows_offer
   cp "$work/shot.png" "$E2E_SHOTS/e2e-launcher-update.png"
   set -- $button
-  xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1
+  # Then away: the restarted launcher's window opens in the same place, and a button under the
+  # pointer would show hovered.
+  xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1 mousemove --sync "$X" "$Y"
 
   # 2. The old process ends with status 0 once the new launcher has started.
   wait_for "the old launcher to end" ended
