@@ -236,7 +236,8 @@ class ZenityTest : public ::testing::Test {
     std::filesystem::create_directories(target_);
   }
 
-  // Runs the chooser while xdotool plays `keys` into zenity's window.
+  // Runs the chooser while xdotool plays `keys` into zenity's window, once it is shown (polled,
+  // for at most 30 s, which only bounds a hang).
   std::optional<std::filesystem::path> choose_with(const std::string& keys) {
     std::thread player([keys] {
       const std::string script =

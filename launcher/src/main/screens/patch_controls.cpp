@@ -37,7 +37,8 @@ std::string megabytes(std::uint64_t bytes) {
 
 // The left part of the row, for each state of the patcher. The row lays it out twice a frame,
 // once unseen to measure it: nothing here may act but on a click.
-void state_controls(LauncherApp& app, Row& row, const PatchState& state) {
+// `installed`: whether the install folder holds a version.txt, read once per frame.
+void state_controls(LauncherApp& app, Row& row, const PatchState& state, bool installed) {
   // Before the first run, as during a check.
   auto checking = [&] {
     ImGui::BeginDisabled();
@@ -59,8 +60,6 @@ void state_controls(LauncherApp& app, Row& row, const PatchState& state) {
               row.label("Redeem an invite code on the website to unlock the game.", kRedLabel);
           },
           [&](const PatchState::UpdateAvailable& s) {
-            // version.txt is read anew each frame, so the caption follows the folder's contents.
-            const bool installed = installed_version(app.settings.install_dir).has_value();
             if (row.button(installed ? "  UPDATE  " : "  INSTALL  ", kUpdateStyle))
               app.patch_tx.send(PatchCommand::Install);
             row.label("build " + s.build + ": " + std::to_string(s.file_count) + " file(s), " +
@@ -122,10 +121,14 @@ void patch_controls(LauncherApp& app, const PatchState& state) {
   add_space(8);
   {
     const bool tall = !state.is<PatchState::Idle>() && !state.is<PatchState::Checking>();
+    // version.txt is read anew each frame, so UPDATE or INSTALL follows the folder's contents;
+    // once, as the row lays its left part out twice.
+    const bool installed = state.is<PatchState::UpdateAvailable>() &&
+                           installed_version(app.settings.install_dir).has_value();
     // The patcher's texts wrap left of the buttons on the right, and the row grows to hold
     // them; the install folder takes what room remains.
     Row row(tall ? kBigButton.y : ImGui::GetFrameHeight(), folder_buttons_width(),
-            [&](Row& left) { state_controls(app, left, state); });
+            [&](Row& left) { state_controls(app, left, state, installed); });
     folder_controls(app, row);
   }
   add_space(6);
